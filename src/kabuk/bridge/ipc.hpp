@@ -1,0 +1,59 @@
+#pragma once
+// The host side of the bridge: requests to the local IPC address and posted messages.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kabuk/acl/judge.hpp"
+#include "kabuk/support/headers.hpp"
+
+namespace kabuk::bridge {
+
+class ChannelDataCache;  // kabuk/bridge/channel.hpp
+
+// A request to the local IPC address, as the host adapter translates it from the engine.
+struct IpcRequest {
+    std::string method;
+    std::string path;  // the URL's path, with its leading "/", still percent-encoded
+    HeaderList headers;
+    std::vector<std::uint8_t> body;
+};
+
+struct IpcResponse {
+    int status = 200;
+    HeaderList headers;
+    std::vector<std::uint8_t> body;
+};
+
+// Writes one answer back to the engine. Destroying it unanswered drops the request.
+class Responder {
+public:
+    virtual ~Responder() = default;
+    virtual void respond(IpcResponse response) = 0;
+};
+
+// The web view as the bridge needs it: its labels, and script evaluation in its page.
+class PageWebview : public acl::WebviewIdentity {
+public:
+    virtual void evaluate_script(std::string script) = 0;
+};
+
+// What both roads need of the application.
+struct BridgeContext {
+    const acl::JudgeState& judge;
+    ChannelDataCache& cache;
+};
+
+// `webview` is null when the sending web view is gone.
+void serve_ipc_request(const BridgeContext& context, IpcRequest request,
+                       std::shared_ptr<PageWebview> webview, std::unique_ptr<Responder> responder);
+
+// `source_address` is the address the engine reports for the message (on Linux the web
+// view's current main-frame address).
+void serve_posted_message(const BridgeContext& context, std::shared_ptr<PageWebview> webview,
+                          std::string_view text, std::string_view source_address);
+
+}  // namespace kabuk::bridge
