@@ -11,14 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kabuk::acl {
+namespace kabuk::url {
+class UrlPattern;  // kabuk/url/pattern/url_pattern.hpp
+}
 
-class UrlPattern;  // kabuk/url/pattern.hpp
+namespace kabuk::acl {
 
 struct LocalContext {};
 struct RemoteContext {
     std::string pattern_text;
-    std::shared_ptr<const UrlPattern> pattern;  // the compiled form
+    std::shared_ptr<const url::UrlPattern> pattern;  // the compiled form
 };
 using ExecutionContext = std::variant<LocalContext, RemoteContext>;
 
