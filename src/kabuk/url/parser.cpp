@@ -383,7 +383,8 @@ std::expected<void, ParseError> basic_parse(std::string_view input, const Url* b
         // https://url.spec.whatwg.org/#authority-state
         case State::authority:
             if (c == '@') {
-                if (at_sign_seen) buffer.insert(0, "%40");
+                // The "%40" that stands for an earlier "@" goes where the buffer's start goes.
+                if (at_sign_seen) (password_token_seen ? url.password : url.username).append("%40");
                 at_sign_seen = true;
                 std::string_view b = buffer;
                 if (!password_token_seen) {
