@@ -105,6 +105,15 @@ struct Scratch {
     std::string buffer;
     std::string host;
     UrlRecord record;
+
+    // Gives back the memory of an unusually long input instead of keeping it for the thread.
+    void trim()
+    {
+        constexpr std::size_t keep = 64 * 1024;
+        for (std::string* str : {&cleaned, &buffer, &host, &record.scheme, &record.username, &record.password,
+                                 &record.host, &record.path, &record.query, &record.fragment})
+            if (str->capacity() > keep) std::string().swap(*str);
+    }
 };
 Scratch& scratch()
 {
@@ -731,9 +740,20 @@ namespace kabuk::url {
 
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base)
 {
-    detail::UrlRecord& record = detail::scratch().record;
+    detail::Scratch& scratch = detail::scratch();
+    detail::UrlRecord& record = scratch.record;
     record.clear();
+    struct Trim {
+        detail::Scratch& s;
+        ~Trim() { s.trim(); }
+    } trim{scratch};
     if (auto r = detail::basic_parse(input, base, record); !r) return std::unexpected(r.error());
+    // NOTE: the component offsets are 32-bit; a serialisation that does not fit is refused
+    // rather than truncated.
+    const std::size_t size = record.scheme.size() + record.username.size() + record.password.size() +
+                             record.host.size() + record.path.size() + record.query.size() +
+                             record.fragment.size() + 16;
+    if (size > 0xFFFFFFFFu) return std::unexpected(ParseError{ParseErrorKind::other});
     return detail::serialize(record);
 }
 
