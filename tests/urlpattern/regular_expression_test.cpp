@@ -67,6 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"CodePointsNotBytes", "^(.)(.)$", "\xC3\xA9x", "\xC3\xA9x|\xC3\xA9|x"},
         MatchCase{"HexAndUnicodeEscapes", "^\\x41\\u0042\\u{43}$", "ABC", "ABC"},
         MatchCase{"UnanchoredSearch", "b(c)", "abcd", "bc|c"},
+        MatchCase{"ClassSubtraction", "^([[a-z]--[aeiou]]+)$", "xyz", "xyz|xyz"},
+        MatchCase{"ClassSubtractionExcludes", "^([[a-z]--[aeiou]]+)$", "xaz", "no match"},
+        MatchCase{"ClassIntersection", "^([\\w&&\\d]+)$", "123", "123|123"},
+        MatchCase{"ClassIntersectionExcludes", "^([\\w&&\\d]+)$", "12a", "no match"},
+        MatchCase{"NegatedNestedClass", "^([[a-z]--[^x]])$", "x", "x|x"},
+        MatchCase{"EscapedClassPunctuators", "^([\\-\\&\\(])+$", "-&(", "-&(|("},
         MatchCase{"IgnoreCase", "^(foo)[a-c]$", "FOOB", "FOOB|FOO", true},
         MatchCase{"CaseSensitiveByDefault", "^foo$", "FOO", "no match"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -75,8 +81,8 @@ TEST(RegularExpression, RefusesInvalidAndUnsupportedSyntax) {
     for (const char* source :
          {"(\\m)", "(\\H)", "((?R))", "a{", "a}", "a]", "*a", "(a", "a)", "[b-a]", "\\2(a)",
           "\\k<y>(?<x>a)", "(?<x>a)(?<x>b)", "(?<=a)b", "(?<!a)b", "\\p{L}", "[\\p{L}]",
-          "[[a-z]--a]", "[\\d&&[0-1]]", "[a&&b]", "[(]", "[a-\\d]", "(?=a)*", "\\u{110000}",
-          "[a--b]", "(?i:a)"}) {
+          "[a&&&b]", "[a-z&&b]", "[ab&&c]", "[a--b&&c]", "[(]", "[a-\\d]", "[a-]", "[&&]",
+          "(?=a)*", "\\u{110000}", "(?i:a)", "[\\q{abc}]"}) {
         SCOPED_TRACE(source);
         EXPECT_FALSE(RegularExpression::compile(source, false).has_value());
     }

@@ -481,32 +481,105 @@ private:
         return node;
     }
 
-    // One ClassSetOperand that is a single character or a class escape.
-    std::expected<Ranges, std::string> parse_class_atom(bool& single) {
+    // https://tc39.es/ecma262/#prod-ClassSetOperand: a nested class, a class escape or one
+    // character. `single` tells whether it was one character.
+    std::expected<Ranges, std::string> parse_class_set_operand(bool& single) {
         const char32_t c = peek();
-        single = true;
+        single = false;
+        if (eof()) return error("unterminated class");
+        if (c == U'[') {
+            ++position_;
+            bool negated = false;
+            if (peek() == U'^' && !eof()) {
+                negated = true;
+                ++position_;
+            }
+            auto contents = parse_class_contents();
+            if (!contents) return contents;
+            if (peek() != U']' || eof()) return error("unterminated class");
+            ++position_;
+            return negated ? complement(std::move(*contents)) : std::move(*contents);
+        }
         if (c == U'\\') {
             ++position_;
             if (eof()) return error("'\\' at the end of the pattern");
             if (peek() == U'p' || peek() == U'P') return error("Unicode property escapes are not supported");
             if (peek() == U'q') return error("string literals in classes are not supported");
-            if (auto ranges = parse_class_escape()) {
-                single = false;
-                return std::move(*ranges);
-            }
+            if (auto ranges = parse_class_escape()) return std::move(*ranges);
             auto code_point = parse_character_escape(true);
             if (!code_point) return std::unexpected(code_point.error());
+            single = true;
             return Ranges{{*code_point, *code_point}};
         }
-        if (c == U'[') return error("nested classes are not supported");
-        static constexpr std::u32string_view class_syntax_characters = U"(){}/-|";
+        static constexpr std::u32string_view class_syntax_characters = U"(){}/-|]";
         if (class_syntax_characters.find(c) != std::u32string_view::npos)
             return error("'" + encode_utf8(std::u32string(1, c)) + "' must be escaped in a class");
         static constexpr std::u32string_view double_punctuators = U"&!#$%*+,.:;<=>?@^`~";
         if (double_punctuators.find(c) != std::u32string_view::npos && peek(1) == c)
             return error("reserved double punctuator in a class");
         ++position_;
+        single = true;
         return Ranges{{c, c}};
+    }
+
+    // https://tc39.es/ecma262/#prod-ClassContents with the "v" flag: a union of ranges and
+    // operands, or an intersection ("&&") or a subtraction ("--") of operands. Stops before
+    // the closing ']'.
+    std::expected<Ranges, std::string> parse_class_contents() {
+        Ranges result;
+        if (peek() == U']') return result;
+        // One item of a union: a range "a-z" or an operand.
+        auto parse_union_item = [&](bool& was_operand) -> std::expected<Ranges, std::string> {
+            bool single = false;
+            auto first = parse_class_set_operand(single);
+            if (!first) return first;
+            was_operand = true;
+            if (single && peek() == U'-' && peek(1) != U'-' && !eof()) {
+                ++position_;
+                bool single_last = false;
+                auto last = parse_class_set_operand(single_last);
+                if (!last) return last;
+                if (!single_last) return error("invalid class range");
+                const char32_t lo = first->front().first;
+                const char32_t hi = last->front().first;
+                if (lo > hi) return error("range out of order in a class");
+                was_operand = false;
+                return Ranges{{lo, hi}};
+            }
+            return first;
+        };
+        bool first_is_operand = false;
+        auto first = parse_union_item(first_is_operand);
+        if (!first) return first;
+        result = std::move(*first);
+        if (at(U"&&") || at(U"--")) {
+            const bool intersection = at(U"&&");
+            if (!first_is_operand) return error("invalid class set operation");
+            while (at(intersection ? U"&&" : U"--")) {
+                position_ += 2;
+                if (intersection && peek() == U'&') return error("invalid class set operation");
+                bool single = false;
+                auto operand = parse_class_set_operand(single);
+                if (!operand) return operand;
+                result = intersection ? complement(join(complement(std::move(result)), complement(std::move(*operand))))
+                                      : complement(join(complement(std::move(result)), std::move(*operand)));
+            }
+            if (peek() != U']') return error("mixed class set operations need nested classes");
+            return result;
+        }
+        while (!eof() && peek() != U']') {
+            if (at(U"&&") || at(U"--")) return error("mixed class set operations need nested classes");
+            bool was_operand = false;
+            auto item = parse_union_item(was_operand);
+            if (!item) return item;
+            result = join(std::move(result), std::move(*item));
+        }
+        return result;
+    }
+
+    static Ranges join(Ranges a, Ranges b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
     }
 
     std::expected<Node, std::string> parse_class() {
@@ -516,35 +589,13 @@ private:
             negated = true;
             ++position_;
         }
-        Ranges ranges;
-        while (true) {
-            if (eof()) return error("unterminated class");
-            if (peek() == U']') {
-                ++position_;
-                break;
-            }
-            if (at(U"&&") || at(U"--")) return error("class set operations are not supported");
-            bool single = false;
-            auto first = parse_class_atom(single);
-            if (!first) return std::unexpected(first.error());
-            if (peek() == U'-' && !eof()) {
-                if (peek(1) == U'-') return error("class set operations are not supported");
-                ++position_;
-                bool single_last = false;
-                auto last = parse_class_atom(single_last);
-                if (!last) return std::unexpected(last.error());
-                if (!single || !single_last) return error("invalid class range");
-                const char32_t lo = first->front().first;
-                const char32_t hi = last->front().first;
-                if (lo > hi) return error("range out of order in a class");
-                ranges.emplace_back(lo, hi);
-                continue;
-            }
-            ranges.insert(ranges.end(), first->begin(), first->end());
-        }
+        auto ranges = parse_class_contents();
+        if (!ranges) return std::unexpected(ranges.error());
+        if (peek() != U']' || eof()) return error("unterminated class");
+        ++position_;
         Node node;
         node.kind = Node::Kind::character_class;
-        node.class_index = add_class(std::move(ranges), negated);
+        node.class_index = add_class(std::move(*ranges), negated);
         return node;
     }
 

@@ -5,7 +5,7 @@
 // deepens the call stack.
 //
 // Not supported, and refused when compiling: lookbehind, Unicode property escapes (\p, \P),
-// the set operations and nested classes of the "v" flag, and \q{...} string literals.
+// \q{...} string literals in classes, and pattern modifiers such as (?i:...).
 
 #include <cstdint>
 #include <expected>
