@@ -8,6 +8,7 @@
 #include "judge_fixture.hpp"
 #include "kabuk/acl/judge.hpp"
 #include "kabuk/acl/state.hpp"
+#include "kabuk/url/pattern/url_pattern.hpp"
 
 namespace kabuk::acl {
 namespace {
@@ -121,6 +122,41 @@ TEST(FindGrants, RemoteGrantWithoutCompiledPatternNeverMatches) {
     const PageContext remote{PageContextKind::remote,
                              parse_or_die("https://example.com/page")};
     EXPECT_FALSE(find_grants(table, "k", "main", "main", remote).has_value());
+}
+
+CommandGrant remote_grant(const std::string& pattern_text) {
+    auto pattern = url::UrlPattern::create(url::UrlPatternInput{pattern_text});
+    if (!pattern) throw std::runtime_error("bad test pattern " + pattern_text);
+    return CommandGrant{
+        RemoteContext{pattern_text, std::make_shared<const url::UrlPattern>(*std::move(pattern))},
+        {"main"},
+        {},
+        std::nullopt};
+}
+
+struct RemoteCase {
+    const char* page;
+    const char* expected;
+};
+
+TEST(Grants, RemoteGrantsMatchThePageAddressThroughTheirPattern) {
+    CommandGrantTable grants;
+    grants.allowed_commands["plugin:probe|run"] = {remote_grant("https://*.partner.example/*")};
+    grants.denied_commands["plugin:probe|run"] = {remote_grant("https://blocked.partner.example/*")};
+    auto state = state_with_builtins(std::move(grants));
+    const char* refused = "Command plugin:probe|run not allowed by ACL";
+    const std::vector<RemoteCase> rows{
+        {"https://shop.partner.example/films?id=3", "json:\"run:1\""},
+        {"https://partner.example/", refused},            // "*." needs a subdomain
+        {"http://shop.partner.example/", refused},        // scheme differs
+        {"https://blocked.partner.example/x", refused},   // the deny grant matches
+        {"https://shop.partner.example.evil/", refused},  // host suffix only
+        {service, refused},                               // a local page; the grant is remote
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(judge(*state, row.page, "plugin:probe|run")->outcome(), row.expected)
+            << row.page;
+    }
 }
 
 TEST(GrantedCalls, TrayHasNoCommandGroup) {
