@@ -221,3 +221,11 @@ test('listeners function and unregisterListener', () => {
   // The emit for the unregistered listener found no callback.
   assert.equal(page.warnings.length, 1)
 })
+
+test('the bridge works with the object prototype frozen', async () => {
+  const page = openDocument({ host: 'linux_frozen_prototype' })
+  assert.equal(page.eval('Object.isFrozen(Object.prototype)'), true)
+  page.eval("window.__KABUK_INTERNALS__.invoke('cmd', { m: new Map([['k', 1]]) })")
+  assert.equal(page.requests[0].body, '{"m":{"k":1}}')
+  assert.equal(openDocument().eval('Object.isFrozen(Object.prototype)'), false)
+})
