@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kabuk/acl/grants.hpp"
 #include "kabuk/support/headers.hpp"
 #include "kabuk/url/url.hpp"
 
 namespace kabuk::acl {
 
-struct CommandGrant;
 class CommandAuthority;
 class CommandGroupRegistry;
 class CustomSchemes;
@@ -98,7 +98,20 @@ struct JudgeState;
 inline constexpr std::string_view channel_group_name = "__KABUK_CHANNEL__";
 inline constexpr std::string_view channel_fetch_command = "plugin:__KABUK_CHANNEL__|fetch";
 
+// The host of the shell's local asset address ("http://kabuk.localhost", or "https://..." for
+// pages whose own scheme is "https").
+inline constexpr std::string_view local_asset_host = "kabuk.localhost";
+
 PageContext judge_page_origin(const JudgeState& state, const url::Url& page_address);
+
+// The grants for one command as the tables hold them: nothing when a matching deny grant exists
+// or no allow grant matches; otherwise the matching allow grants, in stored order, never empty.
+// The caller holds the command authority's lock.
+std::optional<std::vector<CommandGrant>> find_grants(const CommandGrantTable& table,
+                                                     std::string_view command_key,
+                                                     std::string_view window_label,
+                                                     std::string_view webview_label,
+                                                     const PageContext& page);
 
 void judge_page_command(const JudgeState& state, CommandRequest request,
                         const WebviewIdentity& webview, std::unique_ptr<AnswerChannel> channel);
