@@ -2,8 +2,16 @@
 // The shell's application: builder defaults, the built application, the setup step.
 
 #include <expected>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "kabuk/acl/state.hpp"
 
 namespace kabuk {
 
@@ -12,11 +20,47 @@ class HostLoop;
 namespace acl { struct JudgeState; }
 namespace bridge { struct BridgeContext; class ChannelDataCache; }
 
+class Application;
+
+// The application's menu; none is defined by default.
+struct MenuDefinition {};
+
+// Events the shell delivers to listeners of the application. The program registers none.
+struct WindowEvent {
+    std::string label;
+    std::string name;
+};
+struct WebviewEvent {
+    std::string label;
+    std::string name;
+};
+struct MenuEvent {
+    std::string id;
+};
+
 // The state the entry routine hands to the shell together with the context.
 struct AppBuilder {
+    using SetupHook = std::function<std::expected<void, std::string>(Application&)>;
+    using PageLoadHandler = std::function<void(std::string_view webview_label, std::string_view address)>;
+    using ChannelInterceptor = std::function<bool(std::string_view channel_id)>;
+
     std::string invoke_key;
     std::string transport_script;  // rendered once per run
-    // setup hook, command handler, ...: the shell's defaults (nothing registered).
+    // Runs after the windows of the setup step have been created; the default does nothing.
+    SetupHook setup_hook;
+    // Serves command keys without the "plugin:" prefix; the default declines every call.
+    std::unique_ptr<acl::ApplicationCommandHandler> command_handler;
+    // The application's own command groups; the shell adds its built-in ones when it builds.
+    std::vector<std::unique_ptr<acl::CommandGroup>> command_groups;
+    std::vector<std::pair<std::string, std::shared_ptr<acl::CustomSchemeHandler>>> custom_schemes;
+    PageLoadHandler page_load_handler;          // empty: none
+    ChannelInterceptor channel_interceptor;     // empty: none
+    std::optional<MenuDefinition> menu;
+    std::vector<std::function<void(const WindowEvent&)>> window_event_listeners;
+    std::vector<std::function<void(const WebviewEvent&)>> webview_event_listeners;
+    std::vector<std::function<void(const MenuEvent&)>> menu_event_listeners;
+    // Shared values keyed by their type.
+    std::map<std::type_index, std::shared_ptr<void>> managed_state;
 
     static AppBuilder with_defaults(std::string invoke_key, std::string transport_script);
 };

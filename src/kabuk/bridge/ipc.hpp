@@ -47,6 +47,29 @@ struct BridgeContext {
     ChannelDataCache& cache;
 };
 
+// Adds the two cross-origin headers that let a page of any origin read the answer and its
+// outcome header, and hands the answer to the engine. Every answer of the local IPC address
+// goes through it.
+void add_answer_headers(Responder& responder, IpcResponse answer);
+
+// The answer channel of the local IPC address: one answer value becomes status 200 with the
+// outcome header, the content type and the body.
+std::unique_ptr<acl::AnswerChannel> answer_ipc_request(std::unique_ptr<Responder> responder);
+
+// The options of a posted message that its answer depends on.
+struct PostedMessageAnswer {
+    std::string command;
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+    bool custom_protocol_ipc_blocked = false;
+};
+
+// The answer channel of the message channel: each answer becomes a callback script evaluated in
+// the page, or a message on a plain channel when channel delivery is allowed.
+std::unique_ptr<acl::AnswerChannel> answer_posted_message(const BridgeContext& context,
+                                                          std::weak_ptr<PageWebview> webview,
+                                                          PostedMessageAnswer message);
+
 // `webview` is null when the sending web view is gone.
 void serve_ipc_request(const BridgeContext& context, IpcRequest request,
                        std::shared_ptr<PageWebview> webview, std::unique_ptr<Responder> responder);

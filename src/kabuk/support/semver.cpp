@@ -140,25 +140,11 @@ std::string SemverError::diagnostic() const {
     }
     text += " at byte ";
     text += std::to_string(position);
-    switch (kind) {
-        case SemverErrorKind::empty:
-        case SemverErrorKind::unexpected_character: return text;
-        case SemverErrorKind::unexpected_end:
-        case SemverErrorKind::expected_number:
-        case SemverErrorKind::leading_zero:
-        case SemverErrorKind::overflow:
-        case SemverErrorKind::expected_dot:
-            text += " while parsing the ";
-            text += part;
-            text += " number";
-            return text;
-        case SemverErrorKind::empty_identifier:
-        case SemverErrorKind::invalid_character:
-            text += " while parsing the ";
-            text += part;
-            text += " identifiers";
-            return text;
-    }
+    if (kind == SemverErrorKind::empty || kind == SemverErrorKind::unexpected_character)
+        return text;
+    text += " while parsing the ";
+    text += part;
+    text += (part == "pre-release" || part == "build") ? " identifiers" : " number";
     return text;
 }
 

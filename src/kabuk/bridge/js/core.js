@@ -1,0 +1,63 @@
+const osName = __TEMPLATE_os_name__
+const protocolScheme = __TEMPLATE_protocol_scheme__
+const internals = window.__KABUK_INTERNALS__
+const callbacks = new Map()
+
+function define(name, value) {
+  Object.defineProperty(internals, name, { value })
+}
+
+function convertFileSrc(filePath, protocol = 'asset') {
+  const path = encodeURIComponent(filePath)
+  return osName === 'windows'
+    ? `${protocolScheme}://${protocol}.localhost/${path}`
+    : `${protocol}://localhost/${path}`
+}
+
+function unregisterCallback(id) {
+  callbacks.delete(id)
+}
+
+function transformCallback(callback, once = false) {
+  const identifier = window.crypto.getRandomValues(new Uint32Array(1))[0]
+  callbacks.set(identifier, (data) => {
+    if (once) {
+      unregisterCallback(identifier)
+    }
+    return callback && callback(data)
+  })
+  return identifier
+}
+
+function runCallback(id, data) {
+  const callback = callbacks.get(id)
+  if (callback) {
+    callback(data)
+  } else {
+    console.warn(
+      `Kabuk: no callback is registered under id ${id}. This can happen when the page was reloaded ` +
+        'while the C++ host was still running an asynchronous command.'
+    )
+  }
+}
+
+function invoke(cmd, payload = {}, options) {
+  return new Promise((resolve, reject) => {
+    const callback = transformCallback((result) => {
+      resolve(result)
+      unregisterCallback(error)
+    }, true)
+    const error = transformCallback((failure) => {
+      reject(failure)
+      unregisterCallback(callback)
+    }, true)
+    internals.ipc({ cmd, callback, error, payload, options })
+  })
+}
+
+define('convertFileSrc', convertFileSrc)
+define('transformCallback', transformCallback)
+define('unregisterCallback', unregisterCallback)
+define('runCallback', runCallback)
+define('callbacks', callbacks)
+define('invoke', invoke)

@@ -1,0 +1,20 @@
+# Writes a C++ source that holds each page script as a string constant named after its file.
+# Called as: cmake -DOUTPUT=<file.cpp> -DINPUT_DIR=<dir> -DSCRIPTS=<a.js;b.js;...> -P embed.cmake
+set(delimiter "kabuk_js")
+set(text "// Generated from the .js files beside embed.cmake; do not edit.\n")
+string(APPEND text "#include \"kabuk/bridge/js/embedded_scripts.hpp\"\n\nnamespace kabuk::bridge::js {\n")
+foreach(script IN LISTS SCRIPTS)
+  file(READ "${INPUT_DIR}/${script}" content)
+  # The file's final line break is not part of the script.
+  string(REGEX REPLACE "\n$" "" content "${content}")
+  string(FIND "${content}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${script} contains the raw-string delimiter )${delimiter}\"")
+  endif()
+  get_filename_component(name "${script}" NAME_WE)
+  string(APPEND text "\nextern const std::string_view ${name} = R\"${delimiter}(${content})${delimiter}\";\n")
+endforeach()
+string(APPEND text "\n}  // namespace kabuk::bridge::js\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,6 @@
+Object.defineProperty(window.__KABUK_INTERNALS__, 'metadata', {
+  value: {
+    currentWindow: { label: __RAW_window_label__ },
+    currentWebview: { label: __RAW_webview_label__ }
+  }
+})
