@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kabuk/bridge/scripts.hpp"
 #include "kabuk/bridge/wire.hpp"
 
 namespace kabuk::bridge {
@@ -25,24 +26,6 @@ bool uses_json_parse_form(std::size_t size, std::size_t escaped) {
     if (size <= json_parse_form_threshold) return false;
     std::size_t form = parse_open.size() + size + escaped + parse_close.size();
     return form < json_parse_form_limit;
-}
-
-std::string json_parse_expression(std::string_view text) {
-    std::string out(parse_open.size() + text.size() + count_escaped(text) + parse_close.size(), '\0');
-    char* p = out.data();
-    p = std::copy(parse_open.begin(), parse_open.end(), p);
-    for (char c : text) {
-        // A raw line break would end the single-quoted literal; JSON allows CR and LF as
-        // whitespace, so a JSON text may hold them.
-        if (needs_escape(c)) {
-            *p++ = '\\';
-            *p++ = c == '\n' ? 'n' : c == '\r' ? 'r' : c;
-        } else {
-            *p++ = c;
-        }
-    }
-    std::copy(parse_close.begin(), parse_close.end(), p);
-    return out;
 }
 
 std::string format_callback_script(std::uint32_t callback, std::string_view json) {

@@ -53,13 +53,21 @@ std::string plugin_script(std::string_view script) {
 }  // namespace
 
 std::string json_parse_expression(std::string_view json_text) {
-    std::string expression = "JSON.parse('";
-    expression.reserve(json_text.size() + 16);
+    // Backslash and apostrophe as the single-quoted literal needs; the two line breaks too,
+    // since a raw one would end the literal (JSON allows both as whitespace).
+    std::size_t escaped = 0;
+    for (char c : json_text) escaped += (c == '\\' || c == '\'' || c == '\n' || c == '\r') ? 1 : 0;
+    std::string expression;
+    expression.reserve(json_text.size() + escaped + 14);
+    expression.append("JSON.parse('");
     for (char c : json_text) {
-        if (c == '\\' || c == '\'') {
-            expression.push_back('\\');
+        switch (c) {
+        case '\\': expression.append("\\\\"); break;
+        case '\'': expression.append("\\'"); break;
+        case '\n': expression.append("\\n"); break;
+        case '\r': expression.append("\\r"); break;
+        default: expression.push_back(c);
         }
-        expression.push_back(c);
     }
     expression.append("')");
     return expression;

@@ -20,7 +20,8 @@ struct TemplateValue {
 std::string render_template(std::string_view script_template, std::span<const TemplateValue> values);
 
 // The script expression that yields the value of `json_text` at run time:
-// JSON.parse('<json_text with a backslash before every backslash and apostrophe>').
+// JSON.parse('<json_text with a backslash before every backslash and apostrophe, and the
+// line breaks written as \n and \r>').
 std::string json_parse_expression(std::string_view json_text);
 
 // The host whose values the scripts are rendered with (message channel, operating-system name,
