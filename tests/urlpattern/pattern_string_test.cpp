@@ -31,6 +31,8 @@ struct TokenizeCase {
     const char* expected;  // nullptr: an error
 };
 
+void PrintTo(const TokenizeCase& c, std::ostream* os) { *os << c.name; }
+
 class Tokenize : public testing::TestWithParam<TokenizeCase> {};
 
 TEST_P(Tokenize, GivesTheTokens) {
@@ -83,6 +85,8 @@ struct PatternCase {
     std::vector<std::string> names;
     const char* pattern_string;
 };
+
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseAndGenerate : public testing::TestWithParam<PatternCase> {};
 

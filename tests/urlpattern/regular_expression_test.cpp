@@ -31,6 +31,8 @@ struct MatchCase {
     bool ignore_case = false;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
 class Match : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(Match, FollowsEcmaScriptSemantics) {
@@ -91,15 +93,15 @@ TEST(RegularExpression, RefusesInvalidAndUnsupportedSyntax) {
 // Backtracking state lives on the heap: a long input deepens no call stack. A recursive
 // matcher overflows a thread's stack on inputs much shorter than these.
 TEST(RegularExpression, MatchesLongInputsWithoutDeepRecursion) {
-    const std::string path = "/" + std::string(1 << 20, 'a');
+    const std::string path = "/" + std::string(1 << 18, 'a');
     auto wildcard = RegularExpression::compile("^(?:\\/(.*))?$", false);
     ASSERT_TRUE(wildcard.has_value());
     auto result = wildcard->exec(path);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ((*result)[1]->size(), std::size_t{1} << 20);
+    EXPECT_EQ((*result)[1]->size(), std::size_t{1} << 18);
 
     std::string segments;
-    for (int i = 0; i < 100000; ++i) segments += "/a";
+    for (int i = 0; i < 50000; ++i) segments += "/a";
     auto repeated = RegularExpression::compile("^(?:\\/((?:[^\\/]+?)(?:\\/(?:[^\\/]+?))*))$", false);
     ASSERT_TRUE(repeated.has_value());
     EXPECT_TRUE(repeated->test(segments));

@@ -71,6 +71,8 @@ struct Row {
     std::string name;
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.entry.dump(); }
+
 std::vector<Row> load_rows() {
     std::ifstream file(KABUK_URLPATTERN_TESTDATA);
     std::stringstream text;
