@@ -1,6 +1,7 @@
 // The real program's failure roads before any window: test builds with a frontend address
 // without a scheme, with the version "1.0", and with a builder thread that cannot start.
 
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -20,6 +21,8 @@ struct FailureCase {
     const char* program;
     std::string pattern;  // the whole standard error stream
 };
+
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class ProgramFailure : public ::testing::TestWithParam<FailureCase> {};
 
