@@ -11,10 +11,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The runtime (libstdc++, libgcc, winpthread) goes into each executable, so that it needs no
-# DLL beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
 # nlohmann-json is header-only and platform-neutral, but its Debian package installs under
 # /usr, outside the cross root, and /usr/include must never be on a cross compiler's include
 # path (its C library headers would shadow mingw's). A package directory in the build tree
