@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""The Windows program under Wine, seen from outside: its window, its dialog, its data folder,
+its exit statuses and its report.
+
+Usage: wine_test.py EXE PROBE_EXE SOURCE_DIR
+
+Needs DISPLAY (an X server with a window manager) and WINEPREFIX (a prepared prefix of its
+own) in the environment; scripts/test-windows provides both. WINE names the wine binary.
+"""
+
+import glob
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+EXE = PROBE = SOURCE = None
+WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+TITLE = "SOLVARI Film — Aile Dostu İzleme"
+IDENTIFIER = "com.solvari.film"
+MISSING_ENGINE_REPORT = "Failed to setup app: Could not find the webview runtime, make sure it is installed\n"
+NO_LOADER_REPORT = ("Failed to setup app: failed to create the WebView2 environment: "
+                    "this build carries no WebView2 loader\n")
+CLIENT_KEY = r"Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+KEYS = {"user": "HKCU\\" + CLIENT_KEY,
+        "machine": "HKLM\\SOFTWARE\\WOW6432Node\\" + CLIENT_KEY[len("Software\\"):]}
+
+
+def run(*command, check=True):
+    return subprocess.run(command, capture_output=True, text=True, timeout=120, check=check)
+
+
+def x_windows(name_pattern):
+    found = run("xdotool", "search", "--name", name_pattern, check=False)
+    return [int(w) for w in found.stdout.split()]
+
+
+def wait_for(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def probe(*arguments):
+    out = run(WINE, str(PROBE), *arguments, check=False).stdout
+    return {line.split()[0]: [int(v) if re.fullmatch(r"-?\d+", v) else v for v in line.split()[1:]]
+            for line in out.splitlines() if line.strip()}
+
+
+def trunc_div(a, b):
+    return int(a / b)  # toward zero, as a signed integer division in C
+
+
+def data_folders():
+    return glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c/users/*/AppData/Local", IDENTIFIER))
+
+
+def default_window_icon():
+    text = (SOURCE / "src/app/default_window_icon.inc").read_text()
+    text = "\n".join(l for l in text.splitlines() if not l.lstrip().startswith("//"))
+    return bytes(int(v, 16) for v in re.findall(r"0x([0-9a-fA-F]{2})\b", text))
+
+
+class Program:
+    """One run of the program with its standard error stream in a file."""
+
+    def __init__(self):
+        self.stderr = tempfile.TemporaryFile()  # closed by the Program's end
+        self.process = subprocess.Popen([WINE, str(EXE)], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def wait(self, timeout=60):
+        status = self.process.wait(timeout=timeout)
+        self.stderr.seek(0)
+        return status, self.stderr.read().decode("utf-8")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stderr.close()
+
+
+def set_registered_version(where, value):
+    if value is None:
+        run(WINE, "reg", "delete", KEYS[where], "/f", check=False)
+    else:
+        run(WINE, "reg", "add", KEYS[where], "/v", "pv", "/t", "REG_SZ", "/d", value, "/f")
+
+
+class WineTest(unittest.TestCase):
+    def setUp(self):
+        self.program = None
+        for where in KEYS:
+            set_registered_version(where, None)
+
+    def tearDown(self):
+        if self.program:
+            self.program.kill()
+        for where in KEYS:
+            set_registered_version(where, None)
+        # Let the prefix settle: no window of the last run may be found by the next.
+        wait_for(lambda: not x_windows("^Error$") and not x_windows("^" + TITLE + "$"), 20, "windows to close")
+
+    def start_until_dialog(self):
+        self.program = Program()
+        return wait_for(lambda: x_windows("^Error$"), 60, "the missing-engine dialog")[0]
+
+    def close_dialog_with(self, dialog, key):
+        run("xdotool", "windowactivate", "--sync", str(dialog), check=False)
+        run("xdotool", "key", "--clearmodifiers", key)
+
+
+class MissingEngine(WineTest):
+    def test_window_dialog_and_data_folder_then_101_after_ok(self):
+        for folder in data_folders():
+            os.rmdir(folder)
+        dialog = self.start_until_dialog()
+
+        # The main window stands behind the dialog with its title, centred in the work area of
+        # the primary monitor as the system reports it.
+        facts = probe("window", TITLE)
+        self.assertIn("window", facts, facts)
+        work_left, work_top, work_width, work_height = facts["work"]
+        frame_left, frame_right, frame_top, _ = facts["frame"]
+        outer_width, outer_height = 1280 + frame_left + frame_right, 800 + frame_top
+        x = work_left + trunc_div(work_width - outer_width, 2)
+        y = work_top + trunc_div(work_height - outer_height, 2)
+        self.assertEqual(facts["window"][:2], [x, y])
+        self.assertEqual(facts["client"], [x + frame_left, y + frame_top, 1280, 800])
+
+        # The X window of the client area, seen by the X server.
+        main = x_windows("^" + TITLE + "$")
+        self.assertEqual(len(main), 1)
+        info = run("xwininfo", "-id", str(main[0])).stdout
+        geometry = [int(re.search(rf"{k}:\s+(-?\d+)", info).group(1))
+                    for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+        self.assertEqual(geometry, [x + frame_left, y + frame_top, 1280, 800])
+
+        # The title-bar icon is the default window icon, pixel for pixel.
+        icon = run("xprop", "-id", str(main[0]), "-notype", "32c", "_NET_WM_ICON").stdout
+        numbers = [int(n) for n in re.findall(r"\d+", icon.split("=", 1)[1])]
+        icons, at = {}, 0
+        while at + 2 <= len(numbers):
+            width, height = numbers[at], numbers[at + 1]
+            icons[(width, height)] = numbers[at + 2:at + 2 + width * height]
+            at += 2 + width * height
+        self.assertIn((16, 16), icons)
+        rgba = b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24)) for p in icons[(16, 16)])
+        self.assertEqual(rgba.hex(), default_window_icon().hex())
+
+        # The data folder was created before the engine was looked at.
+        self.assertEqual(len(data_folders()), 1)
+
+        self.close_dialog_with(dialog, "Return")
+        status, report = self.program.wait()
+        self.assertEqual(status, 101)
+        self.assertRegex(report, r"^\nthread 'main' \(\d+\) failed at [^\n]+:\d+:\d+:\n")
+        self.assertTrue(report.split("\n", 2)[2].startswith(MISSING_ENGINE_REPORT), report)
+        self.assertEqual(report.count("failed at"), 1)
+
+    # The close box, through the window manager. (Wine 8's task dialog ignores Escape.)
+    def test_closing_the_dialog_window_ends_it_too(self):
+        self.close_dialog_with(self.start_until_dialog(), "alt+F4")
+        status, report = self.program.wait()
+        self.assertEqual(status, 101)
+        self.assertIn("\n" + MISSING_ENGINE_REPORT, report)
+
+    def test_quit_message_to_the_main_thread_ends_with_0(self):
+        self.start_until_dialog()
+        self.assertIn("posted", probe("quit", EXE.name))
+        status, report = self.program.wait()
+        self.assertEqual(status, 0)
+        self.assertEqual(report, "")
+
+
+class PresenceCheck(WineTest):
+    # (registry view, pv value, whether the engine counts as installed)
+    CASES = [
+        ("user", "0.0.0.0", False),
+        ("user", "", False),
+        ("user", "143.0.3650.58", True),
+        ("machine", "0.0.0.0", False),
+        ("machine", "143.0.3650.58", True),
+    ]
+
+    def test_registered_version(self):
+        for where, value, installed in self.CASES:
+            with self.subTest(where=where, pv=value):
+                set_registered_version(where, value)
+                if installed:
+                    # No dialog: the road goes on to the engine, which this build cannot load.
+                    self.program = Program()
+                    status, report = self.program.wait()
+                    self.assertEqual(status, 101)
+                    self.assertIn("\n" + NO_LOADER_REPORT, report)
+                    self.assertEqual(x_windows("^Error$"), [])
+                else:
+                    self.start_until_dialog()
+                    probe("quit", EXE.name)
+                    self.assertEqual(self.program.wait()[0], 0)
+                self.tearDown()
+
+
+if __name__ == "__main__":
+    for name in ("DISPLAY", "WINEPREFIX"):
+        if not os.environ.get(name):
+            sys.exit(f"{name} is not set: run scripts/test-windows")
+    EXE, PROBE, SOURCE = (pathlib.Path(a) for a in sys.argv[1:4])
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
