@@ -62,7 +62,10 @@ public:
         }
     }
 
-    [[noreturn]] void run() override { loop_->run(*this); }
+    [[noreturn]] void run() override {
+        loop_->run(*this);
+        std::unreachable();  // the loop ends the process
+    }
 
 private:
     ApplicationContext context_;

@@ -38,6 +38,10 @@ struct ParseError {
     std::string_view message() const;
 };
 
+namespace detail {
+struct UrlAccess;
+}
+
 // A parsed URL record. Cheap to copy; immutable after parsing.
 class Url {
 public:
@@ -70,16 +74,25 @@ public:
 
     friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
-    // Implementation state; see url.cpp.
+    // Implementation state; see parser.hpp.
     struct Parts;
     Url();
     explicit Url(std::string href, const Parts& parts);
 
 private:
+    friend struct detail::UrlAccess;
+
+    // href_ is the serialisation; the offsets delimit its components:
+    //   scheme ":" ["//" username [":" password] "@"] host [":" port] ["/."] path ["?" query]
+    //   ["#" fragment]
+    // protocol_end_ is just past the colon. Without a host, every offset up to port_end_ equals
+    // protocol_end_. username_end_ is the end of the username; the password, if any, lies
+    // between it and host_start_ - 1. pathname_start_ skips the "/." that keeps a path
+    // starting with "//" from reading as a host. search_end_ is pathname_end_ when there is no
+    // query, and the fragment follows it.
     std::string href_;
-    // Offsets into href_ (ada-style component table).
     std::uint32_t protocol_end_ = 0, username_end_ = 0, host_start_ = 0, host_end_ = 0,
-                  port_end_ = 0, pathname_end_ = 0, search_end_ = 0;
+                  port_end_ = 0, pathname_start_ = 0, pathname_end_ = 0, search_end_ = 0;
     std::optional<std::uint16_t> port_;
     HostKind host_kind_ = HostKind::none;
     bool special_ = false;
@@ -89,8 +102,9 @@ private:
 // https://url.spec.whatwg.org/#concept-url-parser (without a state override).
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
 
-// https://url.spec.whatwg.org/#concept-host-parser applied to a domain: the result of
-// domain to ASCII with beStrict false, or failure.
+// https://url.spec.whatwg.org/#concept-domain-to-ascii with beStrict false: the ASCII form of
+// a domain (UTF-8), or failure. No percent-decoding and no IPv4 recognition: that is the host
+// parser's part.
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain);
 
 }  // namespace kabuk::url
