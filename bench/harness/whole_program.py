@@ -109,14 +109,16 @@ async function concurrent(call, count, inFlight, seconds) {
   return { done, seconds: (performance.now() - start) / 1000 };
 }
 
+let calls = 0;
 async function roundTrips(plan) {
-  const call = window.__KABUK_INTERNALS__ ? bridgeCall : bareCall;
+  const once = window.__KABUK_INTERNALS__ ? bridgeCall : bareCall;
+  const call = () => { calls += 1; return once(); };
   const first = await call();
   await sequential(call, plan.warmup, plan.seconds);
   const seq = await sequential(call, plan.sequential, plan.seconds);
   const conc = await concurrent(call, plan.concurrent, plan.in_flight, plan.seconds);
   const last = await call();
-  return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc };
+  return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc, calls };
 }
 
 window.addEventListener('load', async () => {
@@ -284,26 +286,35 @@ def kib_field(path: str, name: str) -> int:
 @dataclass
 class TreeSample:
     pids: list[int]
-    names: list[str]
+    processes: list[dict]
     pss_kib: int
+    uss_kib: int
     peak_rss_kib: int
     cpu_seconds: float
 
 
 def sample_tree(root: int) -> TreeSample:
     pids = [pid for pid in process_tree(root) if alive(pid)]
-    pss = peak = 0
-    ticks = 0
+    processes = []
     for pid in pids:
-        pss += kib_field(f"/proc/{pid}/smaps_rollup", "Pss")
-        peak += kib_field(f"/proc/{pid}/status", "VmHWM")
         fields = read_stat(pid)
-        if fields:
-            # utime, stime, cutime, cstime: fields 14 to 17. The children's part holds every
-            # child that its parent has reaped, so an engine process that has already ended
-            # still counts through its parent.
-            ticks += sum(int(v) for v in fields[11:15])
-    return TreeSample(pids, [process_name(p) for p in pids], pss, peak, ticks / CLOCK_TICKS)
+        # utime, stime, cutime, cstime: fields 14 to 17. The children's part holds every child
+        # that its parent has reaped, so an engine process that has already ended still counts
+        # through its parent.
+        ticks = sum(int(v) for v in fields[11:15]) if fields else 0
+        processes.append({
+            "pid": pid,
+            "name": process_name(pid),
+            "pss_kib": kib_field(f"/proc/{pid}/smaps_rollup", "Pss"),
+            "uss_kib": kib_field(f"/proc/{pid}/smaps_rollup", "Private_Clean")
+                       + kib_field(f"/proc/{pid}/smaps_rollup", "Private_Dirty"),
+            "peak_rss_kib": kib_field(f"/proc/{pid}/status", "VmHWM"),
+            "cpu_seconds": ticks / CLOCK_TICKS,
+        })
+    return TreeSample(pids, processes, sum(p["pss_kib"] for p in processes),
+                      sum(p["uss_kib"] for p in processes),
+                      sum(p["peak_rss_kib"] for p in processes),
+                      sum(p["cpu_seconds"] for p in processes))
 
 
 def reap(pids: list[int]):
@@ -321,13 +332,15 @@ class Figures:
     engine_up: float | None = None
     load: float | None = None
     pss_mb: float | None = None
+    uss_mb: float | None = None
     peak_rss_mb: float | None = None
     cpu_seconds: float | None = None
+    cpu_per_round_trip_us: dict[str, float] = field(default_factory=dict)
     sequential_rate: float | None = None
     concurrent_rate: float | None = None
     shutdown: float | None = None
     left_after_target: int = 0
-    processes: list[str] = field(default_factory=list)
+    processes: list[dict] = field(default_factory=list)
     failure: str | None = None
 
 
@@ -380,16 +393,25 @@ def run_launch(service: Service, command: list[str], scratch: Path, plan: dict, 
         sample = sample_tree(process.pid)
         tree = sample.pids
         figures.pss_mb = sample.pss_kib * 1024 / 1e6
+        figures.uss_mb = sample.uss_kib * 1024 / 1e6
         figures.peak_rss_mb = sample.peak_rss_kib * 1024 / 1e6
         figures.cpu_seconds = sample.cpu_seconds
-        figures.processes = sample.names
+        figures.processes = sample.processes
 
+        before = sample_tree(process.pid) if plan.get("round_trips") else None
         launch.go.set()
         if plan.get("round_trips"):
             if not launch.result.wait(ROUND_TRIP_TIMEOUT):
                 figures.failure = "no round-trip results"
                 return figures
             result = launch.result_value or {}
+            after = sample_tree(process.pid)
+            calls = max(1, int(result.get("calls") or 1))
+            for end in after.processes:
+                start = next((p for p in before.processes if p["pid"] == end["pid"]), None)
+                if start:
+                    spent = end["cpu_seconds"] - start["cpu_seconds"]
+                    figures.cpu_per_round_trip_us[end["name"]] = spent / calls * 1e6
             problem = check_round_trips(result, plan["through_bridge"])
             if problem:
                 figures.failure = problem
@@ -442,11 +464,33 @@ def fmt(stat, unit_format: str) -> str:
     return f"{unit_format.format(med)} [{unit_format.format(lo)}–{unit_format.format(hi)}]"
 
 
+def tree_summary(launches: list[Figures]) -> str:
+    by_name: dict[str, list[dict]] = {}
+    for figures in launches:
+        for process in figures.processes:
+            by_name.setdefault(process["name"], []).append(process)
+    parts = []
+    for name, entries in sorted(by_name.items()):
+        pss = statistics.median(e["pss_kib"] for e in entries) * 1024 / 1e6
+        cpu = statistics.median(e["cpu_seconds"] for e in entries)
+        parts.append(f"{name} {pss:.1f} MB {cpu:.2f} s")
+    return "; ".join(parts) or "n/a"
+
+
+def round_trip_cpu(launches: list[Figures]) -> str:
+    by_name: dict[str, list[float]] = {}
+    for figures in launches:
+        for name, value in figures.cpu_per_round_trip_us.items():
+            by_name.setdefault(name, []).append(value)
+    return "; ".join(f"{name} {statistics.median(v):.0f} µs" for name, v in sorted(by_name.items())) or "n/a"
+
+
 ROWS = [
     # key, label, format, target kind
     ("engine_up", "spawn → first request (s)", "{:.3f}", None),
     ("load", "spawn → load event (s)", "{:.3f}", ("ratio_max", 1.05)),
     ("pss_mb", "PSS of the tree at load + 2 s (MB)", "{:.1f}", ("plus_max", 5.0)),
+    ("uss_mb", "private memory (USS) of the tree (MB)", "{:.1f}", None),
     ("peak_rss_mb", "peak RSS, sum of VmHWM (MB)", "{:.1f}", None),
     ("cpu_seconds", "CPU of the tree until load + 2 s (s)", "{:.2f}", None),
     ("sequential_rate", "round trips/s, sequential", "{:.0f}", ("ratio_min", 0.9)),
@@ -554,8 +598,11 @@ def main() -> int:
         Path(args.json).write_text(json.dumps(
             {name: [vars(f) for f in figures] for name, figures in results.items()}, indent=1))
     print(file=sys.stderr)
-    print(f"{args.rounds} rounds after {args.warmup} warm-up, interleaved program / bare; "
-          f"WebKitGTK processes per launch: {', '.join(sorted(set(n for f in results['bare'] for n in f.processes)))}")
+    print(f"{args.rounds} rounds after {args.warmup} warm-up, interleaved program / bare")
+    for name in ("program", "bare"):
+        print(f"  {name} tree at load + 2 s (median of each process): {tree_summary(results[name])}")
+    for name in ("program-ipc", "bare-ipc"):
+        print(f"  {name} CPU per round trip (median of each process): {round_trip_cpu(results[name])}")
     all_met = report(results)
     if failures:
         print(f"{failures} launches failed; see {log_path}")
