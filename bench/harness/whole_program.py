@@ -163,6 +163,11 @@ class Service(http.server.ThreadingHTTPServer):
         self.lock = threading.Lock()
         self.launch: Launch | None = None
 
+    def handle_error(self, request, client_address):
+        # A page whose process has just been ended drops its connections; that is expected.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -541,6 +546,8 @@ def main() -> int:
     parser.add_argument("--concurrent", type=int, default=10000, help="concurrent calls per launch")
     parser.add_argument("--in-flight", type=int, default=100, help="calls in flight at once")
     parser.add_argument("--seconds", type=float, default=5.0, help="time cap of each call loop")
+    parser.add_argument("--launches", default="program,bare,program-ipc,bare-ipc",
+                        help="which launches each round makes (for profiling one of them)")
     parser.add_argument("--json", help="also write every launch's figures to this file")
     parser.add_argument("--log", help="the launched programs' output (default: a temporary file)")
     args = parser.parse_args()
@@ -570,6 +577,10 @@ def main() -> int:
         ("bare-ipc", [args.bare, "--ipc", START_PAGE], dict(round_trip_plan, through_bridge=False)),
     ]
     results: dict[str, list[Figures]] = {name: [] for name, _, _ in launches}
+    chosen = set(args.launches.split(","))
+    if not chosen <= set(results):
+        parser.error(f"--launches takes names from {', '.join(results)}")
+    launches = [launch for launch in launches if launch[0] in chosen]
     failures = 0
     try:
         with open(log_path, "a") as log:
