@@ -307,7 +307,7 @@ class MissingEngineTest(ProgramTest):
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
             f.write("[Default Applications]\nx-scheme-handler/https=kabuk-test-browser.desktop\n"
                     "x-scheme-handler/http=kabuk-test-browser.desktop\n")
-        env = dict(self.env, XDG_DATA_DIRS=os.path.join(self.root, "nodata"))
+        env = dict(self.env, XDG_DATA_DIRS="/usr/local/share:/usr/share")
 
         process = self.start(program=program, env=env)
         dialog = wait_for_window("^Error$")
@@ -316,14 +316,15 @@ class MissingEngineTest(ProgramTest):
         self.assertTrue(os.path.isdir(self.data_folder()))
 
         run("xdotool", "windowactivate", "--sync", str(dialog), check=False)
-        run("xdotool", "key", "--window", str(dialog), "shift+Tab", "Return")
+        run("xdotool", "key", "shift+Tab", "Return")
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and not os.path.exists(opened):
             time.sleep(0.1)
         self.assertEqual(open(opened).read().strip(), "https://webkitgtk.org/")
         self.assertEqual(find_windows("^Error$"), [dialog], "the link keeps the dialog open")
 
-        run("xdotool", "key", "--window", str(dialog), "Tab", "Return")
+        run("xdotool", "windowactivate", "--sync", str(dialog), check=False)
+        run("xdotool", "key", "Tab", "Return")
         status, err = self.finish(process)
         self.assertEqual(status, 101, err)
         self.assertIn(SETUP_FAILED + "Could not find the webview runtime, make sure it is installed\n", err)
