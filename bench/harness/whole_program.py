@@ -1,0 +1,626 @@
+#!/usr/bin/env python3
+"""Whole-program figures of the SOLVARI Film client beside a bare WebKitGTK window.
+
+Runs, in one run and interleaved, the program (its end-to-end build, whose start page is
+http://127.0.0.1:47800/) and the bare window on the same page served by a small loopback
+service of this harness, each launch with a fresh HOME. Prints medians with min and max and the
+ratio program / bare. See bench/README.md for what each figure means and how it is taken.
+
+Every launch is bounded in time and ends by itself; the service listens on 127.0.0.1 only.
+Run it through bench/run-startup.sh, which builds both programs and provides the display.
+"""
+
+from __future__ import annotations
+
+import argparse
+import ctypes
+import http.server
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+HOST = "127.0.0.1"
+PORT = 47800
+START_PAGE = f"http://{HOST}:{PORT}/"
+
+COMMAND = "plugin:window|set_title"
+REFUSAL = f"Command {COMMAND} not allowed by ACL"
+
+SETTLE_AFTER_LOAD = 2.0        # seconds between the load event and the memory/CPU sample
+ENGINE_UP_TIMEOUT = 30.0       # spawn -> first request
+LOAD_TIMEOUT = 30.0            # first request -> load event
+ROUND_TRIP_TIMEOUT = 60.0      # release -> round-trip results
+SHUTDOWN_TIMEOUT = 5.0         # SIGTERM -> everything gone, else SIGKILL
+SHUTDOWN_TARGET = 1.0          # nothing may be left this long after SIGTERM
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+# The page. After its load event it reports to the service, then waits for the harness to say
+# whether to measure round trips. Through the program it calls the bridge's invoke; in the bare
+# window, which has no bridge, it sends the request the bridge's transport sends for the same
+# call (POST to the ipc scheme with the bridge's headers and a JSON body) and reads the answer
+# the way the transport does.
+PAGE = r"""<!doctype html>
+<html><head><meta charset="utf-8"><title>bench</title></head>
+<body><p>bench page</p>
+<script>
+'use strict';
+const COMMAND = %(command)s;
+
+function post(path, value) {
+  return fetch(path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                       body: JSON.stringify(value) });
+}
+
+function bridgeCall() {
+  return window.__KABUK_INTERNALS__.invoke(COMMAND, { title: 'bench' })
+    .then((value) => ({ ok: true, value }), (value) => ({ ok: false, value }));
+}
+
+const invokeKey = 'bench-invoke-key-000';
+function bareCall() {
+  const ids = window.crypto.getRandomValues(new Uint32Array(2));
+  const headers = new Headers();
+  headers.set('Content-Type', 'application/json');
+  headers.set('Kabuk-Callback', String(ids[0]));
+  headers.set('Kabuk-Error', String(ids[1]));
+  headers.set('Kabuk-Invoke-Key', invokeKey);
+  return fetch('ipc://localhost/' + encodeURIComponent(COMMAND),
+               { method: 'POST', body: JSON.stringify({ title: 'bench' }), headers })
+    .then((response) => {
+      const ok = response.headers.get('Kabuk-Response') === 'ok';
+      return response.json().then((value) => ({ ok, value }));
+    });
+}
+
+async function sequential(call, count, seconds) {
+  const deadline = performance.now() + seconds * 1000;
+  const start = performance.now();
+  let done = 0;
+  while (done < count && performance.now() < deadline) {
+    await call();
+    done += 1;
+  }
+  return { done, seconds: (performance.now() - start) / 1000 };
+}
+
+async function concurrent(call, count, inFlight, seconds) {
+  const deadline = performance.now() + seconds * 1000;
+  const start = performance.now();
+  let started = 0;
+  let done = 0;
+  async function worker() {
+    while (started < count && performance.now() < deadline) {
+      started += 1;
+      await call();
+      done += 1;
+    }
+  }
+  await Promise.all(Array.from({ length: inFlight }, worker));
+  return { done, seconds: (performance.now() - start) / 1000 };
+}
+
+let calls = 0;
+async function roundTrips(plan) {
+  const once = window.__KABUK_INTERNALS__ ? bridgeCall : bareCall;
+  const call = () => { calls += 1; return once(); };
+  const first = await call();
+  await sequential(call, plan.warmup, plan.seconds);
+  const seq = await sequential(call, plan.sequential, plan.seconds);
+  const conc = await concurrent(call, plan.concurrent, plan.in_flight, plan.seconds);
+  const last = await call();
+  return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc, calls };
+}
+
+window.addEventListener('load', async () => {
+  await post('/loaded', { at: performance.now() });
+  const plan = await (await fetch('/go')).json();
+  if (!plan.round_trips) return;
+  let result;
+  try {
+    result = await roundTrips(plan);
+  } catch (e) {
+    result = { failure: String(e) };
+  }
+  await post('/result', result);
+});
+</script>
+</body></html>
+""" % {"command": json.dumps(COMMAND)}
+
+
+# --- the loopback service -----------------------------------------------------------------
+
+class Launch:
+    """What the service saw of one launch; times are time.monotonic()."""
+
+    def __init__(self, plan: dict):
+        self.plan = plan
+        self.first_request = threading.Event()
+        self.first_request_at = 0.0
+        self.loaded = threading.Event()
+        self.loaded_at = 0.0
+        self.go = threading.Event()
+        self.result = threading.Event()
+        self.result_value: dict | None = None
+
+
+class Service(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self):
+        super().__init__((HOST, PORT), Handler)
+        self.lock = threading.Lock()
+        self.launch: Launch | None = None
+
+    def handle_error(self, request, client_address):
+        # A page whose process has just been ended drops its connections; that is expected.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server: Service
+
+    def log_message(self, *args):
+        pass
+
+    def current(self) -> Launch | None:
+        with self.server.lock:
+            return self.server.launch
+
+    def answer(self, status: int, body: bytes, content_type: str):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def read_body(self) -> bytes:
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(min(length, 1 << 20)) if length > 0 else b""
+
+    def do_GET(self):
+        now = time.monotonic()
+        launch = self.current()
+        if self.path == "/":
+            if launch and not launch.first_request.is_set():
+                launch.first_request_at = now
+                launch.first_request.set()
+            self.answer(200, PAGE.encode(), "text/html; charset=utf-8")
+        elif self.path == "/go":
+            plan = {"round_trips": False}
+            if launch and launch.go.wait(ENGINE_UP_TIMEOUT + LOAD_TIMEOUT + SETTLE_AFTER_LOAD):
+                plan = launch.plan
+            self.answer(200, json.dumps(plan).encode(), "application/json")
+        else:
+            self.answer(404, b"not found", "text/plain")
+
+    def do_POST(self):
+        now = time.monotonic()
+        body = self.read_body()
+        launch = self.current()
+        if self.path == "/loaded" and launch:
+            if not launch.loaded.is_set():
+                launch.loaded_at = now
+                launch.loaded.set()
+            self.answer(204, b"", "text/plain")
+        elif self.path == "/result" and launch:
+            try:
+                launch.result_value = json.loads(body)
+            except ValueError:
+                launch.result_value = {"failure": "unreadable result"}
+            launch.result.set()
+            self.answer(204, b"", "text/plain")
+        else:
+            self.answer(404, b"not found", "text/plain")
+
+
+# --- the process tree ---------------------------------------------------------------------
+
+def become_subreaper():
+    """Orphaned engine processes come back to this harness, so that their end can be seen and
+    they can be reaped instead of lingering as zombies of a container's init."""
+    PR_SET_CHILD_SUBREAPER = 36
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    except OSError:
+        pass
+
+
+def read_stat(pid: int) -> list[str] | None:
+    """The fields of /proc/<pid>/stat after the command name: [0] is the state (field 3)."""
+    try:
+        text = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    return text[text.rindex(")") + 2:].split()
+
+
+def process_tree(root: int) -> list[int]:
+    children: dict[int, list[int]] = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        fields = read_stat(int(entry))
+        if fields:
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    tree, queue = [], [root]
+    while queue:
+        pid = queue.pop()
+        tree.append(pid)
+        queue.extend(children.get(pid, []))
+    return tree
+
+
+def alive(pid: int) -> bool:
+    fields = read_stat(pid)
+    return fields is not None and fields[0] not in ("Z", "X")
+
+
+def process_name(pid: int) -> str:
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "?"
+
+
+def kib_field(path: str, name: str) -> int:
+    try:
+        for line in Path(path).read_text().splitlines():
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+@dataclass
+class TreeSample:
+    pids: list[int]
+    processes: list[dict]
+    pss_kib: int
+    uss_kib: int
+    peak_rss_kib: int
+    cpu_seconds: float
+
+
+def sample_tree(root: int) -> TreeSample:
+    pids = [pid for pid in process_tree(root) if alive(pid)]
+    processes = []
+    for pid in pids:
+        fields = read_stat(pid)
+        # utime, stime, cutime, cstime: fields 14 to 17. The children's part holds every child
+        # that its parent has reaped, so an engine process that has already ended still counts
+        # through its parent.
+        ticks = sum(int(v) for v in fields[11:15]) if fields else 0
+        processes.append({
+            "pid": pid,
+            "name": process_name(pid),
+            "pss_kib": kib_field(f"/proc/{pid}/smaps_rollup", "Pss"),
+            "uss_kib": kib_field(f"/proc/{pid}/smaps_rollup", "Private_Clean")
+                       + kib_field(f"/proc/{pid}/smaps_rollup", "Private_Dirty"),
+            "peak_rss_kib": kib_field(f"/proc/{pid}/status", "VmHWM"),
+            "cpu_seconds": ticks / CLOCK_TICKS,
+        })
+    return TreeSample(pids, processes, sum(p["pss_kib"] for p in processes),
+                      sum(p["uss_kib"] for p in processes),
+                      sum(p["peak_rss_kib"] for p in processes),
+                      sum(p["cpu_seconds"] for p in processes))
+
+
+def reap(pids: list[int]):
+    for pid in pids:
+        try:
+            os.waitpid(pid, os.WNOHANG)
+        except ChildProcessError:
+            pass
+
+
+# --- one launch ---------------------------------------------------------------------------
+
+@dataclass
+class Figures:
+    engine_up: float | None = None
+    load: float | None = None
+    pss_mb: float | None = None
+    uss_mb: float | None = None
+    peak_rss_mb: float | None = None
+    cpu_seconds: float | None = None
+    cpu_per_round_trip_us: dict[str, float] = field(default_factory=dict)
+    sequential_rate: float | None = None
+    concurrent_rate: float | None = None
+    shutdown: float | None = None
+    left_after_target: int = 0
+    processes: list[dict] = field(default_factory=list)
+    failure: str | None = None
+
+
+def check_round_trips(result: dict, through_bridge: bool) -> str | None:
+    """The calls must have had the answer that the figure claims to measure."""
+    if "failure" in result:
+        return result["failure"]
+    if result.get("bridge") != through_bridge:
+        return "the page " + ("found no bridge" if through_bridge else "found a bridge")
+    for key in ("first", "last"):
+        outcome = result.get(key) or {}
+        if through_bridge and (outcome.get("ok") or outcome.get("value") != REFUSAL):
+            return f"the program answered {outcome!r}, not the refusal {REFUSAL!r}"
+        if not through_bridge and (not outcome.get("ok") or outcome.get("value") is not None):
+            return f"the bare handler answered {outcome!r}"
+    return None
+
+
+def run_launch(service: Service, command: list[str], scratch: Path, plan: dict, log) -> Figures:
+    figures = Figures()
+    home = Path(tempfile.mkdtemp(prefix="home-", dir=scratch))
+    env = dict(os.environ)
+    env.update({
+        "HOME": str(home),
+        "XDG_DATA_HOME": str(home / ".local/share"),
+        "XDG_CONFIG_HOME": str(home / ".config"),
+        "XDG_CACHE_HOME": str(home / ".cache"),
+    })
+    launch = Launch(plan)
+    with service.lock:
+        service.launch = launch
+
+    log.write(f"\n=== {' '.join(command)}\n")
+    log.flush()
+    spawned_at = time.monotonic()
+    process = subprocess.Popen(command, env=env, cwd=home, stdin=subprocess.DEVNULL,
+                               stdout=log, stderr=log)
+    tree: list[int] = [process.pid]
+    try:
+        if not launch.first_request.wait(ENGINE_UP_TIMEOUT):
+            figures.failure = "no request for the start page"
+            return figures
+        figures.engine_up = launch.first_request_at - spawned_at
+        if not launch.loaded.wait(LOAD_TIMEOUT):
+            figures.failure = "no load event"
+            return figures
+        figures.load = launch.loaded_at - spawned_at
+
+        time.sleep(max(0.0, launch.loaded_at + SETTLE_AFTER_LOAD - time.monotonic()))
+        sample = sample_tree(process.pid)
+        tree = sample.pids
+        figures.pss_mb = sample.pss_kib * 1024 / 1e6
+        figures.uss_mb = sample.uss_kib * 1024 / 1e6
+        figures.peak_rss_mb = sample.peak_rss_kib * 1024 / 1e6
+        figures.cpu_seconds = sample.cpu_seconds
+        figures.processes = sample.processes
+
+        before = sample_tree(process.pid) if plan.get("round_trips") else None
+        launch.go.set()
+        if plan.get("round_trips"):
+            if not launch.result.wait(ROUND_TRIP_TIMEOUT):
+                figures.failure = "no round-trip results"
+                return figures
+            result = launch.result_value or {}
+            after = sample_tree(process.pid)
+            calls = max(1, int(result.get("calls") or 1))
+            for end in after.processes:
+                start = next((p for p in before.processes if p["pid"] == end["pid"]), None)
+                if start:
+                    spent = end["cpu_seconds"] - start["cpu_seconds"]
+                    figures.cpu_per_round_trip_us[end["name"]] = spent / calls * 1e6
+            problem = check_round_trips(result, plan["through_bridge"])
+            if problem:
+                figures.failure = problem
+                return figures
+            seq, conc = result["sequential"], result["concurrent"]
+            figures.sequential_rate = seq["done"] / seq["seconds"]
+            figures.concurrent_rate = conc["done"] / conc["seconds"]
+
+        tree = sorted(set(tree) | set(process_tree(process.pid)))
+        terminated_at = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        while time.monotonic() - terminated_at < SHUTDOWN_TIMEOUT:
+            reap([p for p in tree if p != process.pid])
+            if not any(alive(p) for p in tree):
+                figures.shutdown = time.monotonic() - terminated_at
+                break
+            time.sleep(0.002)
+        if figures.shutdown is None or figures.shutdown > SHUTDOWN_TARGET:
+            figures.left_after_target = 1
+        return figures
+    finally:
+        launch.go.set()
+        tree = sorted(set(tree) | set(process_tree(process.pid)))
+        for pid in tree:
+            if alive(pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+        reap(tree)
+        with service.lock:
+            service.launch = None
+        shutil.rmtree(home, ignore_errors=True)
+
+
+# --- the run ------------------------------------------------------------------------------
+
+def median_min_max(values: list[float]) -> tuple[float, float, float] | None:
+    return (statistics.median(values), min(values), max(values)) if values else None
+
+
+def fmt(stat, unit_format: str) -> str:
+    if stat is None:
+        return "n/a"
+    med, lo, hi = stat
+    return f"{unit_format.format(med)} [{unit_format.format(lo)}–{unit_format.format(hi)}]"
+
+
+def tree_summary(launches: list[Figures]) -> str:
+    by_name: dict[str, list[dict]] = {}
+    for figures in launches:
+        for process in figures.processes:
+            by_name.setdefault(process["name"], []).append(process)
+    parts = []
+    for name, entries in sorted(by_name.items()):
+        pss = statistics.median(e["pss_kib"] for e in entries) * 1024 / 1e6
+        cpu = statistics.median(e["cpu_seconds"] for e in entries)
+        parts.append(f"{name} {pss:.1f} MB {cpu:.2f} s")
+    return "; ".join(parts) or "n/a"
+
+
+def round_trip_cpu(launches: list[Figures]) -> str:
+    by_name: dict[str, list[float]] = {}
+    for figures in launches:
+        for name, value in figures.cpu_per_round_trip_us.items():
+            by_name.setdefault(name, []).append(value)
+    return "; ".join(f"{name} {statistics.median(v):.0f} µs" for name, v in sorted(by_name.items())) or "n/a"
+
+
+ROWS = [
+    # key, label, format, target kind
+    ("engine_up", "spawn → first request (s)", "{:.3f}", None),
+    ("load", "spawn → load event (s)", "{:.3f}", ("ratio_max", 1.05)),
+    ("pss_mb", "PSS of the tree at load + 2 s (MB)", "{:.1f}", ("plus_max", 5.0)),
+    ("uss_mb", "private memory (USS) of the tree (MB)", "{:.1f}", None),
+    ("peak_rss_mb", "peak RSS, sum of VmHWM (MB)", "{:.1f}", None),
+    ("cpu_seconds", "CPU of the tree until load + 2 s (s)", "{:.2f}", None),
+    ("sequential_rate", "round trips/s, sequential", "{:.0f}", ("ratio_min", 0.9)),
+    ("concurrent_rate", "round trips/s, 100 in flight", "{:.0f}", ("ratio_min", 0.9)),
+    ("shutdown", "SIGTERM → tree gone (s)", "{:.3f}", ("below", SHUTDOWN_TARGET)),
+]
+
+
+def report(results: dict[str, list[Figures]], out=sys.stdout) -> bool:
+    program = results["program"] + results["program-ipc"]
+    bare = results["bare"] + results["bare-ipc"]
+    header = f"{'figure':<40} {'program, median [min–max]':<28} {'bare, median [min–max]':<28} {'ratio':>7}  target"
+    print(header, file=out)
+    print("-" * len(header), file=out)
+    all_met = True
+    for key, label, number, target in ROWS:
+        a = median_min_max([getattr(f, key) for f in program if getattr(f, key) is not None])
+        b = median_min_max([getattr(f, key) for f in bare if getattr(f, key) is not None])
+        ratio = f"{a[0] / b[0]:.3f}" if a and b and b[0] else "n/a"
+        verdict = ""
+        if target and a and b:
+            kind, limit = target
+            if kind == "ratio_max":
+                met, text = a[0] <= limit * b[0], f"≤ {limit} × bare"
+            elif kind == "ratio_min":
+                met, text = a[0] >= limit * b[0], f"≥ {limit} × bare"
+            elif kind == "plus_max":
+                met, text = a[0] <= b[0] + limit, f"≤ bare + {limit:g} MB"
+            else:
+                left = sum(f.left_after_target for f in results["program"] + results["program-ipc"])
+                met, text = left == 0, f"all gone < {limit:g} s ({left} launches missed)"
+            verdict = f"{text}: {'met' if met else 'MISSED'}"
+            all_met &= met
+        elif target:
+            verdict = "no figures"
+            all_met = False
+        print(f"{label:<40} {fmt(a, number):<28} {fmt(b, number):<28} {ratio:>7}  {verdict}", file=out)
+    return all_met
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the end-to-end build of the program")
+    parser.add_argument("--bare", required=True, help="the bare window (kabuk-bare-window)")
+    parser.add_argument("--rounds", type=int, default=7, help="measured rounds (default 7)")
+    parser.add_argument("--warmup", type=int, default=1, help="rounds not counted (default 1)")
+    parser.add_argument("--sequential", type=int, default=2000, help="sequential calls per launch")
+    parser.add_argument("--concurrent", type=int, default=10000, help="concurrent calls per launch")
+    parser.add_argument("--in-flight", type=int, default=100, help="calls in flight at once")
+    parser.add_argument("--seconds", type=float, default=5.0, help="time cap of each call loop")
+    parser.add_argument("--launches", default="program,bare,program-ipc,bare-ipc",
+                        help="which launches each round makes (for profiling one of them)")
+    parser.add_argument("--json", help="also write every launch's figures to this file")
+    parser.add_argument("--log", help="the launched programs' output (default: a temporary file)")
+    args = parser.parse_args()
+
+    if args.rounds < 1 or args.rounds > 50 or args.warmup < 0 or args.warmup > 5:
+        parser.error("--rounds must be 1 to 50 and --warmup 0 to 5")
+    for path in (args.program, args.bare):
+        if not os.access(path, os.X_OK):
+            parser.error(f"{path} is not an executable")
+    args.program, args.bare = os.path.abspath(args.program), os.path.abspath(args.bare)
+    if not os.environ.get("DISPLAY"):
+        parser.error("no DISPLAY: run under scripts/with-display (bench/run-startup.sh does)")
+
+    become_subreaper()
+    scratch = Path(tempfile.mkdtemp(prefix="kabuk-bench-"))
+    log_path = Path(args.log) if args.log else scratch / "launches.log"
+    service = Service()
+    threading.Thread(target=service.serve_forever, daemon=True).start()
+
+    round_trip_plan = {"round_trips": True, "warmup": 100, "sequential": args.sequential,
+                       "concurrent": args.concurrent, "in_flight": args.in_flight,
+                       "seconds": args.seconds}
+    launches = [
+        ("program", [args.program], {"round_trips": False}),
+        ("bare", [args.bare, START_PAGE], {"round_trips": False}),
+        ("program-ipc", [args.program], dict(round_trip_plan, through_bridge=True)),
+        ("bare-ipc", [args.bare, "--ipc", START_PAGE], dict(round_trip_plan, through_bridge=False)),
+    ]
+    results: dict[str, list[Figures]] = {name: [] for name, _, _ in launches}
+    chosen = set(args.launches.split(","))
+    if not chosen <= set(results):
+        parser.error(f"--launches takes names from {', '.join(results)}")
+    launches = [launch for launch in launches if launch[0] in chosen]
+    failures = 0
+    try:
+        with open(log_path, "a") as log:
+            for round_number in range(args.warmup + args.rounds):
+                counted = round_number >= args.warmup
+                tag = f"round {round_number - args.warmup + 1}" if counted else "warm-up"
+                for name, command, plan in launches:
+                    figures = run_launch(service, command, scratch, plan, log)
+                    line = (f"{tag:>9} {name:<12} up {figures.engine_up or 0:.3f} s  "
+                            f"load {figures.load or 0:.3f} s  PSS {figures.pss_mb or 0:.1f} MB  "
+                            f"CPU {figures.cpu_seconds or 0:.2f} s  "
+                            f"term {figures.shutdown if figures.shutdown is not None else float('nan'):.3f} s")
+                    if figures.sequential_rate:
+                        line += f"  rt {figures.sequential_rate:.0f}/s seq {figures.concurrent_rate:.0f}/s conc"
+                    if figures.failure:
+                        line += f"  FAILED: {figures.failure}"
+                        failures += 1
+                    print(line, file=sys.stderr, flush=True)
+                    if counted and not figures.failure:
+                        results[name].append(figures)
+    finally:
+        service.shutdown()
+        service.server_close()
+
+    if args.json:
+        Path(args.json).write_text(json.dumps(
+            {name: [vars(f) for f in figures] for name, figures in results.items()}, indent=1))
+    print(file=sys.stderr)
+    print(f"{args.rounds} rounds after {args.warmup} warm-up, interleaved program / bare")
+    for name in ("program", "bare"):
+        print(f"  {name} tree at load + 2 s (median of each process): {tree_summary(results[name])}")
+    for name in ("program-ipc", "bare-ipc"):
+        print(f"  {name} CPU per round trip (median of each process): {round_trip_cpu(results[name])}")
+    all_met = report(results)
+    if failures:
+        print(f"{failures} launches failed; see {log_path}")
+    if failures == 0:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return 0 if all_met and not failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
