@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"Put", "PUT", 405, "text/plain", "only POST and OPTIONS are allowed"},
                       MethodCase{"LowerCasePost", "post", 405, "text/plain", "only POST and OPTIONS are allowed"},
                       MethodCase{"Options", "OPTIONS", 200, nullptr, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Ipc, OptionsAllowsEveryHeader) {
     BridgeFixture fixture;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "expected string literal at line 3 column 3"},
         CheckCase{"JsonTrailingText", [](auto& r) { set_body(r, "{} {}"); },
                   "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The request as the granted probe command received it.
 json probe_echo(BridgeFixture& fixture, IpcRequest request) {
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"PageAddressFromOrigin", [](auto& r) { set_header(r, "Origin", "https://film.solvari.com:443"); },
                      "page", "https://film.solvari.com/"},
         AcceptedCase{"CommandKeyDecoded", [](auto&) {}, "command", "plugin:probe|echo"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A refused command, from the answer the page gets.
 struct RefusalCase {
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BrokenEscapeKept", "/a%2xb%", "https://film.solvari.com", "Command a%2xb% not found"},
         RefusalCase{"FetchWithoutChannelId", "/plugin%3A__KABUK_CHANNEL__%7Cfetch", "https://other.example",
                     "missing channel id header"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Ipc, WrongInvokeKeyGetsNoAnswer) {
     for (const char* key : {"", "0123456789abcdefghiJ", "0123456789abcdefghij0"}) {

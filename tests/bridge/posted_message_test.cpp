@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadMessageCase{"MissingInvokeKey", without("__KABUK_INVOKE_KEY__"), "missing member \"__KABUK_INVOKE_KEY__\""},
         BadMessageCase{"InvokeKeyNull", with("__KABUK_INVOKE_KEY__", nullptr),
                        "member \"__KABUK_INVOKE_KEY__\" must be a string"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PostedMessage, ParserMessageWithInvalidUtf8StaysValidScript) {
     BridgeFixture fixture;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"RawThroughPlainChannel", acl::RawResult{{1, 2, 255}}, false,
                    run + "11, new Uint8Array([1,2,255]).buffer)"},
         ResultCase{"ErrorObject", acl::ErrorAnswer{json{{"code", 3}}}, false, run + "22, {\"code\":3})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PostedMessage, LargeResultThroughChannelIsFetched) {
     BridgeFixture fixture;

@@ -1,7 +1,7 @@
 'use strict'
 const test = require('node:test')
 const assert = require('node:assert/strict')
-const { openDocument } = require('./window.js')
+const { openDocument, invokeKey } = require('./window.js')
 
 test('convertFileSrc', async (t) => {
   const rows = [
@@ -19,4 +19,213 @@ test('convertFileSrc', async (t) => {
       assert.equal(page.bridge().convertFileSrc(path, protocol), expected)
     })
   }
+})
+
+test('callbacks: identifiers, one-shot wrappers, unknown identifiers', () => {
+  const page = openDocument()
+  page.nextRandom = 4294967295
+  page.eval(`
+    var b = window.__KABUK_INTERNALS__
+    window.__seen = []
+    window.__once = b.transformCallback((v) => window.__seen.push(['once', v]), true)
+  `)
+  assert.deepEqual(page.draws, [{ type: 'Uint32Array', length: 1 }])
+  assert.equal(page.window.__once, 4294967295)
+
+  page.nextRandom = 7
+  page.eval(`
+    window.__kept = b.transformCallback((v) => window.__seen.push(['kept', v]))
+    window.__empty = b.transformCallback(undefined, true)
+    b.runCallback(window.__once, 1)
+    b.runCallback(window.__once, 2)
+    b.runCallback(window.__kept, 3)
+    b.runCallback(window.__kept, 4)
+    b.runCallback(window.__empty, 5)
+    b.unregisterCallback(12345)
+  `)
+  assert.equal(JSON.stringify(page.window.__seen), '[["once",1],["kept",3],["kept",4]]')
+  assert.deepEqual([...page.bridge().callbacks.keys()], [7])
+
+  // The second run of the one-shot callback found nothing: one warning, nothing thrown.
+  assert.equal(page.warnings.length, 1)
+  assert.match(page.warnings[0][0], /Kabuk/)
+  assert.match(page.warnings[0][0], /4294967295/)
+  assert.match(page.warnings[0][0], /reloaded/)
+
+  // A registration under an identifier already in use replaces the earlier one.
+  page.nextRandom = 7
+  page.eval(`b.transformCallback((v) => window.__seen.push(['replaced', v])); b.runCallback(7, 6)`)
+  assert.equal(JSON.stringify(page.window.__seen.at(-1)), '["replaced",6]')
+})
+
+test('runCallback of an unregistered identifier throws nothing', () => {
+  const page = openDocument()
+  assert.doesNotThrow(() => page.eval('window.__KABUK_INTERNALS__.runCallback(42, "late answer")'))
+  assert.equal(page.warnings.length, 1)
+  assert.match(page.warnings[0][0], /\b42\b/)
+})
+
+test('globals and members cannot be replaced or deleted', async (t) => {
+  const page = openDocument()
+  const bridge = 'window.__KABUK_INTERNALS__'
+  const properties = [
+    ['window', 'ipc'],
+    ['window', 'isKabuk'],
+    ['window', '__KABUK_INTERNALS__'],
+    ['window', '__internal_unstable_listeners_function_id__'],
+    ['window', '__KABUK_EVENT_PLUGIN_INTERNALS__'],
+    ['window.ipc', 'postMessage'],
+    [bridge, 'plugins'],
+    [bridge, 'postMessage'],
+    [bridge, 'metadata'],
+    [bridge, '__KABUK_PATTERN__'],
+    [bridge, 'ipc'],
+    [bridge, 'convertFileSrc'],
+    [bridge, 'transformCallback'],
+    [bridge, 'unregisterCallback'],
+    [bridge, 'runCallback'],
+    [bridge, 'callbacks'],
+    [bridge, 'invoke'],
+    [`${bridge}.plugins`, 'path'],
+    ['window.__KABUK_EVENT_PLUGIN_INTERNALS__', 'unregisterListener']
+  ]
+  for (const [owner, name] of properties) {
+    await t.test(`${owner}.${name}`, () => {
+      const descriptor = JSON.parse(page.eval(`(() => {
+        const d = Object.getOwnPropertyDescriptor(${owner}, '${name}')
+        return JSON.stringify(d && { writable: d.writable, enumerable: d.enumerable, configurable: d.configurable, has: 'value' in d })
+      })()`))
+      assert.deepEqual(descriptor, { writable: false, enumerable: false, configurable: false, has: true })
+
+      const before = page.eval(`${owner}['${name}']`)
+      page.eval(`${owner}['${name}'] = 'replaced'; delete ${owner}['${name}']`)
+      assert.throws(() => page.eval(`'use strict'; ${owner}['${name}'] = 'replaced'`), (e) => e.name === 'TypeError')
+      assert.equal(page.eval(`${owner}['${name}']`), before)
+    })
+  }
+  await t.test('page definitions fail too', () => {
+    assert.throws(() => page.eval("Object.defineProperty(window, 'isKabuk', { value: false })"))
+    page.eval('var isKabuk = false; var ipc = null')
+    assert.equal(page.eval('window.isKabuk'), true)
+    assert.equal(typeof page.eval('window.ipc.postMessage'), 'function')
+  })
+})
+
+test('the invocation key is not reachable from the page', () => {
+  const page = openDocument()
+  const found = page.eval(`((key) => {
+    const found = []
+    const seen = new Set()
+    function look(value, path, depth) {
+      if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
+        if (String(value).includes(key)) found.push(path)
+        return
+      }
+      if (seen.has(value) || depth > 3) return
+      seen.add(value)
+      if (typeof value === 'function' && Function.prototype.toString.call(value).includes(key)) found.push(path + ' source')
+      for (const name of Reflect.ownKeys(value)) {
+        let inner
+        try { inner = value[name] } catch { continue }
+        look(inner, path + '.' + String(name), depth + 1)
+      }
+    }
+    for (const name of ['ipc', 'isKabuk', '__KABUK_INTERNALS__', '__KABUK_EVENT_PLUGIN_INTERNALS__',
+                        '__internal_unstable_listeners_function_id__', '__KABUK_INVOKE_KEY__']) {
+      look(window[name], name, 0)
+    }
+    for (const name in window) {
+      let value
+      try { value = window[name] } catch { continue }
+      if (typeof value === 'string' && value.includes(key)) found.push('enumerable ' + name)
+    }
+    if (JSON.stringify(window.__KABUK_INTERNALS__).includes(key)) found.push('JSON')
+    return found
+  })(${JSON.stringify(invokeKey)})`)
+  assert.deepEqual([...found], [])
+})
+
+test('values of plugins, metadata and the pattern record', async (t) => {
+  const rows = [
+    ['linux', { sep: '/', delimiter: ':' }],
+    ['windows', { sep: '\\', delimiter: ';' }]
+  ]
+  for (const [host, path] of rows) {
+    await t.test(host, () => {
+      const page = openDocument({ host })
+      const values = JSON.parse(page.eval(`JSON.stringify({
+        path: __KABUK_INTERNALS__.plugins.path,
+        metadata: __KABUK_INTERNALS__.metadata,
+        pattern: __KABUK_INTERNALS__.__KABUK_PATTERN__,
+        frozen: Object.isFrozen(__KABUK_INTERNALS__.__KABUK_PATTERN__) && Object.isFrozen(window.ipc) &&
+          Object.isFrozen(__KABUK_INTERNALS__.ipc),
+        isKabuk: window.isKabuk,
+        ipcMembers: Object.getOwnPropertyNames(window.ipc)
+      })`))
+      assert.deepEqual(values, {
+        path,
+        metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } },
+        pattern: { pattern: 'brownfield' },
+        frozen: true,
+        isKabuk: true,
+        ipcMembers: ['postMessage']
+      })
+    })
+  }
+})
+
+test('window.ipc.postMessage reaches the host message channel', async (t) => {
+  for (const host of ['linux', 'windows']) {
+    await t.test(host, () => {
+      const page = openDocument({ host })
+      page.eval('window.ipc.postMessage("text")')
+      assert.deepEqual(page.posted, ['text'])
+    })
+  }
+})
+
+test('listeners function and unregisterListener', () => {
+  const page = openDocument()
+  page.eval(`
+    window.__events = []
+    const b = window.__KABUK_INTERNALS__
+    const first = b.transformCallback((e) => window.__events.push(['first', JSON.stringify(e)]))
+    const second = b.transformCallback((e) => window.__events.push(['second', JSON.stringify(e)]))
+    // What the host's listen script leaves behind: objects without prototype.
+    const listeners = Object.create(null)
+    listeners['kabuk://resize'] = Object.create(null)
+    Object.defineProperty(listeners['kabuk://resize'], 10, { value: { target: 'main', handlerId: first }, configurable: true })
+    Object.defineProperty(listeners['kabuk://resize'], 11, { value: { target: 'main', handlerId: second }, configurable: true })
+    window.__internal_unstable_listeners_object_id__ = listeners
+    const emit = window.__internal_unstable_listeners_function_id__
+    emit({ event: 'kabuk://resize', payload: { width: 1, height: 2 } }, [11, 99, 10])
+    emit({ event: 'kabuk://move', payload: {} }, [10])
+    emit({ event: 'toString', payload: {} }, [10])
+    __KABUK_EVENT_PLUGIN_INTERNALS__.unregisterListener('kabuk://resize', 10)
+    __KABUK_EVENT_PLUGIN_INTERNALS__.unregisterListener('kabuk://resize', 12)
+    __KABUK_EVENT_PLUGIN_INTERNALS__.unregisterListener('kabuk://none', 10)
+    window.__callbacksLeft = [...b.callbacks.keys()]
+    window.__registrationKept = 10 in listeners['kabuk://resize']
+    emit({ event: 'kabuk://resize', payload: null }, [10, 11])
+  `)
+  assert.equal(
+    JSON.stringify(page.window.__events),
+    JSON.stringify([
+      ['second', '{"event":"kabuk://resize","payload":{"width":1,"height":2},"id":11}'],
+      ['first', '{"event":"kabuk://resize","payload":{"width":1,"height":2},"id":10}'],
+      ['second', '{"event":"kabuk://resize","payload":null,"id":11}']
+    ])
+  )
+  assert.deepEqual([...page.window.__callbacksLeft], [2])
+  assert.equal(page.window.__registrationKept, true)
+  // The emit for the unregistered listener found no callback.
+  assert.equal(page.warnings.length, 1)
+})
+
+test('the bridge works with the object prototype frozen', async () => {
+  const page = openDocument({ host: 'linux_frozen_prototype' })
+  assert.equal(page.eval('Object.isFrozen(Object.prototype)'), true)
+  page.eval("window.__KABUK_INTERNALS__.invoke('cmd', { m: new Map([['k', 1]]) })")
+  assert.equal(page.requests[0].body, '{"m":{"k":1}}')
+  assert.equal(openDocument().eval('Object.isFrozen(Object.prototype)'), false)
 })

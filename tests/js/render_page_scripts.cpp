@@ -11,12 +11,13 @@ namespace {
 
 constexpr std::string_view test_invoke_key = "Zk8.-:+=^!/*?&<>()[]";
 
-nlohmann::json rendered(kabuk::bridge::HostPlatform host, bool use_https_scheme) {
+nlohmann::json rendered(kabuk::bridge::HostPlatform host, bool use_https_scheme, bool freeze_prototype = false) {
     const auto transport = kabuk::bridge::render_transport_script(test_invoke_key, host);
     kabuk::bridge::PageScriptInputs inputs{
         .transport_script = transport,
         .window_label = "main",
         .webview_label = "main",
+        .freeze_prototype = freeze_prototype,
         .use_https_scheme = use_https_scheme,
     };
     return kabuk::bridge::assemble_page_scripts(inputs, host);
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         {"linux", rendered(HostPlatform::linux_host, false)},
         {"windows", rendered(HostPlatform::windows_host, false)},
         {"windows_https", rendered(HostPlatform::windows_host, true)},
+        {"linux_frozen_prototype", rendered(HostPlatform::linux_host, false, true)},
     };
     std::ofstream out(argv[1], std::ios::binary);
     out << document.dump(2) << '\n';

@@ -16,7 +16,7 @@ const pending = () => new Promise(() => {})
 // Opens a new document with the bridge of `host` ("linux", "windows", "windows_https").
 // `answer(request)` gives what the fake fetch resolves with (a Response), or throws/rejects.
 function openDocument({ host = 'linux', html = '<!doctype html><body></body>', answer = pending } = {}) {
-  const dom = new JSDOM(html, { runScripts: 'outside-only' })
+  const dom = new JSDOM(html, { url: 'http://127.0.0.1:47800/', runScripts: 'outside-only' })
   const win = dom.window
   const page = {
     window: win,

@@ -103,7 +103,11 @@ TEST(FailureReport, FileOpenedWithoutStandardErrorStreamGetsNoReport) {
 TEST(AllocationFailure, WritesTheSizeAndFailsFast) {
     const auto end = run_process({helper(), "allocation"});
     EXPECT_EQ(end.signal, SIGABRT);
-    EXPECT_EQ(end.standard_error, "memory allocation of 4611686018427387904 bytes failed\n");
+    // An address sanitizer may warn before the line; the line is the last thing written.
+    const std::string line = "memory allocation of 4611686018427387904 bytes failed\n";
+    EXPECT_TRUE(end.standard_error.ends_with("\n" + line) || end.standard_error == line)
+        << end.standard_error;
+    EXPECT_EQ(end.standard_error.find("thread '"), std::string::npos);
 }
 
 }  // namespace

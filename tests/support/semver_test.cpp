@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "kabuk/support/semver.hpp"
@@ -12,6 +14,8 @@ struct ValidCase {
     const char* text;
     SemanticVersion expected;
 };
+
+void PrintTo(const ValidCase& row, std::ostream* out) { *out << row.text; }
 
 class SemverValid : public ::testing::TestWithParam<ValidCase> {};
 
@@ -47,6 +51,8 @@ struct InvalidCase {
     SemverErrorKind kind;
     std::size_t position;
 };
+
+void PrintTo(const InvalidCase& row, std::ostream* out) { *out << '"' << row.text << '"'; }
 
 class SemverInvalid : public ::testing::TestWithParam<InvalidCase> {};
 

@@ -299,6 +299,20 @@ TEST(Utf8, IllFormedInput)
     }
 }
 
+// A long input, then a short one: nothing of the first is left in the second.
+TEST(LongInput, ParsesAndLeavesNothingBehind)
+{
+    const std::string segment(300000, 'a');
+    const auto long_url = parse_exact("https://h/" + segment + " ?" + segment + "#" + segment);
+    ASSERT_TRUE(long_url.has_value());
+    EXPECT_EQ(long_url->pathname().size(), 1 + segment.size() + 3);
+    EXPECT_EQ(long_url->search().size(), 1 + segment.size());
+    EXPECT_EQ(long_url->hash().size(), 1 + segment.size());
+    const auto short_url = parse_exact("https://h/b?c#d");
+    ASSERT_TRUE(short_url.has_value());
+    EXPECT_EQ(short_url->href(), "https://h/b?c#d");
+}
+
 TEST(DomainToAscii, DomainsOnly)
 {
     EXPECT_EQ(domain_to_ascii("B\xC3\xBC" "cher.DE").value_or("failure"), "xn--bcher-kva.de");

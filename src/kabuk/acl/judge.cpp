@@ -99,6 +99,7 @@ std::optional<std::vector<CommandGrant>> find_grants(const CommandGrantTable& ta
                                                      std::string_view window_label,
                                                      std::string_view webview_label,
                                                      const PageContext& page) {
+    if (table.denied_commands.empty() && table.allowed_commands.empty()) return std::nullopt;
     // The maps order keys by bytes; look up with a key of the same type.
     const std::string key(command_key);
 
@@ -134,11 +135,11 @@ void judge_page_command(const JudgeState& state, CommandRequest request,
 
     // 3 and 4. Grants and the flag, under the authority's lock; the window's label is read
     // under the window's own lock, inside it.
+    const std::string webview_label = webview.webview_label();
     std::optional<std::vector<CommandGrant>> grants;
     bool app_manifest_declared = false;
     {
         auto authority = state.authority.lock();
-        const std::string webview_label = webview.webview_label();
         const std::string window_label = webview.window_label();
         grants = find_grants(authority.grants(), request.command, window_label, webview_label,
                              page);

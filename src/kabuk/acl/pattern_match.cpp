@@ -1,11 +1,11 @@
 #include "kabuk/acl/pattern_match.hpp"
 
+#include "kabuk/url/pattern/url_pattern.hpp"
+
 namespace kabuk::acl {
 
 bool remote_pattern_matches(const RemoteContext& context, const url::Url& address) {
-    (void)address;
-    if (!context.pattern) return false;
-    return false;
+    return context.pattern && context.pattern->test(address);
 }
 
 }  // namespace kabuk::acl

@@ -1,5 +1,7 @@
 #include "kabuk/bridge/callback_script.hpp"
 
+#include <algorithm>
+
 #include "kabuk/bridge/wire.hpp"
 
 namespace kabuk::bridge {
@@ -26,22 +28,20 @@ bool uses_json_parse_form(std::size_t size, std::size_t escaped) {
 }
 
 std::string json_parse_expression(std::string_view text) {
-    std::string out;
-    out.reserve(parse_open.size() + text.size() + count_escaped(text) + parse_close.size());
-    out += parse_open;
+    std::string out(parse_open.size() + text.size() + count_escaped(text) + parse_close.size(), '\0');
+    char* p = out.data();
+    p = std::copy(parse_open.begin(), parse_open.end(), p);
     for (char c : text) {
         // A raw line break would end the single-quoted literal; JSON allows CR and LF as
         // whitespace, so a JSON text may hold them.
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
+        if (needs_escape(c)) {
+            *p++ = '\\';
+            *p++ = c == '\n' ? 'n' : c == '\r' ? 'r' : c;
         } else {
-            if (c == '\\' || c == '\'') out.push_back('\\');
-            out.push_back(c);
+            *p++ = c;
         }
     }
-    out += parse_close;
+    std::copy(parse_close.begin(), parse_close.end(), p);
     return out;
 }
 

@@ -105,6 +105,15 @@ struct Scratch {
     std::string buffer;
     std::string host;
     UrlRecord record;
+
+    // Gives back the memory of an unusually long input instead of keeping it for the thread.
+    void trim()
+    {
+        constexpr std::size_t keep = 64 * 1024;
+        for (std::string* str : {&cleaned, &buffer, &host, &record.scheme, &record.username, &record.password,
+                                 &record.host, &record.path, &record.query, &record.fragment})
+            if (str->capacity() > keep) std::string().swap(*str);
+    }
 };
 Scratch& scratch()
 {
@@ -383,7 +392,8 @@ std::expected<void, ParseError> basic_parse(std::string_view input, const Url* b
         // https://url.spec.whatwg.org/#authority-state
         case State::authority:
             if (c == '@') {
-                if (at_sign_seen) buffer.insert(0, "%40");
+                // The "%40" that stands for an earlier "@" goes where the buffer's start goes.
+                if (at_sign_seen) (password_token_seen ? url.password : url.username).append("%40");
                 at_sign_seen = true;
                 std::string_view b = buffer;
                 if (!password_token_seen) {
@@ -730,9 +740,20 @@ namespace kabuk::url {
 
 std::expected<Url, ParseError> parse(std::string_view input, const Url* base)
 {
-    detail::UrlRecord& record = detail::scratch().record;
+    detail::Scratch& scratch = detail::scratch();
+    detail::UrlRecord& record = scratch.record;
     record.clear();
+    struct Trim {
+        detail::Scratch& s;
+        ~Trim() { s.trim(); }
+    } trim{scratch};
     if (auto r = detail::basic_parse(input, base, record); !r) return std::unexpected(r.error());
+    // NOTE: the component offsets are 32-bit; a serialisation that does not fit is refused
+    // rather than truncated.
+    const std::size_t size = record.scheme.size() + record.username.size() + record.password.size() +
+                             record.host.size() + record.path.size() + record.query.size() +
+                             record.fragment.size() + 16;
+    if (size > 0xFFFFFFFFu) return std::unexpected(ParseError{ParseErrorKind::other});
     return detail::serialize(record);
 }
 

@@ -118,7 +118,11 @@ std::string Url::origin() const
     return out;
 }
 
-bool Url::has_opaque_origin() const { return origin() == "null"; }
+bool Url::has_opaque_origin() const
+{
+    if (scheme() == "blob") return origin() == "null";
+    return !special_ || scheme() == "file";
+}
 
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain)
 {

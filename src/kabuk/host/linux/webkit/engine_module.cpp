@@ -321,9 +321,14 @@ KabukEngineView* create_view(const KabukEngineViewOptions* options, char** error
     g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(&on_script_message), state.get());
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
 
+    // Media may start without a user gesture only through the autoplay policy, with sound too.
+    auto policies = GRef<WebKitWebsitePolicies>::adopt(webkit_website_policies_new_with_policies(
+        "autoplay", options->autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+        nullptr));
     auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                   "user-content-manager", content, "settings",
-                                                  settings.get(), nullptr));
+                                                  settings.get(), "website-policies", policies.get(),
+                                                  nullptr));
     state->web_view = web_view;
     g_signal_connect(web_view, "create", G_CALLBACK(&on_create), nullptr);
     g_signal_connect(web_view, "close", G_CALLBACK(&on_close), state.get());
