@@ -3,6 +3,7 @@
 //
 //   wine_probe quit <executable name>   posts WM_QUIT to the main (first) thread of the running
 //                                       process of that name
+//   wine_probe run <executable>         runs it and prints its full 32-bit exit code
 //   wine_probe window <title>           prints the primary monitor's work area, the frame that
 //                                       the overlapped-window style adds to a client area, and
 //                                       the rectangle of the top-level window with that title
@@ -82,6 +83,24 @@ int post_quit(const wchar_t* name) {
     return 1;
 }
 
+int run_program(const wchar_t* path) {
+    std::wstring command = L"\"" + std::wstring(path) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(path, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        std::printf("error start %lu\n", ::GetLastError());
+        return 1;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    std::printf("exit %08lx\n", code);
+    return 0;
+}
+
 int describe_window(const wchar_t* title) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -117,6 +136,7 @@ int main() {
     int status = 2;
     if (arguments != nullptr && count == 3) {
         if (std::wcscmp(arguments[1], L"quit") == 0) status = post_quit(arguments[2]);
+        if (std::wcscmp(arguments[1], L"run") == 0) status = run_program(arguments[2]);
         if (std::wcscmp(arguments[1], L"window") == 0) status = describe_window(arguments[2]);
     }
     std::fflush(stdout);

@@ -2,7 +2,7 @@
 """The Windows program under Wine, seen from outside: its window, its dialog, its data folder,
 its exit statuses and its report.
 
-Usage: wine_test.py EXE PROBE_EXE SOURCE_DIR
+Usage: wine_test.py EXE PROBE_EXE ALLOCATION_HELPER_EXE SOURCE_DIR
 
 Needs DISPLAY (an X server with a window manager) and WINEPREFIX (a prepared prefix of its
 own) in the environment; scripts/test-windows provides both. WINE names the wine binary.
@@ -18,7 +18,7 @@ import tempfile
 import time
 import unittest
 
-EXE = PROBE = SOURCE = None
+EXE = PROBE = HELPER = SOURCE = None
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 TITLE = "SOLVARI Film — Aile Dostu İzleme"
 IDENTIFIER = "com.solvari.film"
@@ -182,6 +182,16 @@ class MissingEngine(WineTest):
         self.assertEqual(report, "")
 
 
+class AllocationFailure(unittest.TestCase):
+    def test_ends_through_fail_fast_with_its_line(self):
+        # Run by the probe, which reads the whole 32-bit exit code (Wine's own status keeps only
+        # its low byte).
+        path = run(WINE, "winepath", "-w", str(HELPER)).stdout.strip()
+        result = run(WINE, str(PROBE), "run", path, check=False)
+        self.assertIn("exit c0000409\n", result.stdout)  # STATUS_STACK_BUFFER_OVERRUN
+        self.assertIn("memory allocation of 9223372036854775807 bytes failed\n", result.stderr)
+
+
 class PresenceCheck(WineTest):
     # (registry view, pv value, whether the engine counts as installed)
     CASES = [
@@ -214,5 +224,5 @@ if __name__ == "__main__":
     for name in ("DISPLAY", "WINEPREFIX"):
         if not os.environ.get(name):
             sys.exit(f"{name} is not set: run scripts/test-windows")
-    EXE, PROBE, SOURCE = (pathlib.Path(a) for a in sys.argv[1:4])
-    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
+    EXE, PROBE, HELPER, SOURCE = (pathlib.Path(a) for a in sys.argv[1:5])
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
