@@ -17,15 +17,9 @@ std::size_t count_escaped(std::string_view text) {
     return n;
 }
 
-}  // namespace
-
-bool uses_json_parse_form(std::size_t size, std::size_t escaped) {
-    if (size <= json_parse_form_threshold) return false;
-    std::size_t form = parse_open.size() + size + escaped + parse_close.size();
-    return form < json_parse_form_limit;
-}
-
-std::string json_parse_expression(std::string_view text) {
+// "JSON.parse('<text>')", with backslash, apostrophe and the two line breaks escaped so that
+// the literal holds `text` unchanged.
+std::string json_parse_literal(std::string_view text) {
     std::string out;
     out.reserve(parse_open.size() + text.size() + count_escaped(text) + parse_close.size());
     out += parse_open;
@@ -45,6 +39,14 @@ std::string json_parse_expression(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+bool uses_json_parse_form(std::size_t size, std::size_t escaped) {
+    if (size <= json_parse_form_threshold) return false;
+    std::size_t form = parse_open.size() + size + escaped + parse_close.size();
+    return form < json_parse_form_limit;
+}
+
 std::string format_callback_script(std::uint32_t callback, std::string_view json) {
     std::string script = "window.";
     script += wire::bridge_object;
@@ -54,7 +56,7 @@ std::string format_callback_script(std::uint32_t callback, std::string_view json
     bool object_or_array = !json.empty() && (json.front() == '{' || json.front() == '[');
     if (object_or_array && json.size() > json_parse_form_threshold &&
         uses_json_parse_form(json.size(), count_escaped(json))) {
-        script += json_parse_expression(json);
+        script += json_parse_literal(json);
     } else {
         script += json;
     }

@@ -22,8 +22,4 @@ std::string format_callback_script(std::uint32_t callback, std::string_view json
 // begins with "{" or "[" and holds `escaped` characters that the single-quoted literal escapes.
 bool uses_json_parse_form(std::size_t size, std::size_t escaped);
 
-// "JSON.parse('<text>')", with backslash, apostrophe and the two line breaks escaped so that
-// the literal holds `text` unchanged.
-std::string json_parse_expression(std::string_view text);
-
 }  // namespace kabuk::bridge

@@ -1,0 +1,237 @@
+"""End-to-end tests of the page-to-host bridge as a page in the real engine sees it.
+
+Each test starts the real program on a page of the loopback test service; the page runs its
+checks against the bridge and reports what it saw by POSTing to /report.
+"""
+
+import json
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_test as e2e  # noqa: E402
+import service as svc  # noqa: E402
+
+REMOTE_ADDRESS = f"http://localhost:{svc.PORT}/"
+SET_TITLE = "plugin:window|set_title"
+CHANNEL_FETCH = "plugin:__KABUK_CHANNEL__|fetch"
+
+# Helpers every test page gets. They keep their own references to what they use, so a page that
+# replaces window.fetch to force the message channel can still report.
+PRELUDE = r"""
+const realFetch = window.fetch.bind(window);
+function report(name, value) {
+  return realFetch('/report', {method: 'POST', headers: {'Content-Type': 'application/json'},
+                               body: JSON.stringify({name: name, value: value})});
+}
+function sleep(ms) { return new Promise(r => setTimeout(r, ms)); }
+// How a promise stands: {state: 'pending'|'resolved'|'rejected', value}, kept up to date.
+function track(promise) {
+  const outcome = {state: 'pending'};
+  promise.then(v => { outcome.state = 'resolved'; outcome.value = v; },
+               e => { outcome.state = 'rejected'; outcome.value = String(e); });
+  return outcome;
+}
+// How a promise has settled within `ms`.
+function settle(promise, ms) {
+  const outcome = track(promise);
+  return Promise.race([promise.then(() => {}, () => {}), sleep(ms)]).then(() => ({...outcome}));
+}
+function invokeOutcome(cmd, payload, options) {
+  return settle(window.__KABUK_INTERNALS__.invoke(cmd, payload, options), 3000);
+}
+// A request to the IPC address with the page's own fetch, reported as status and body text.
+function ipcFetch(cmd, init) {
+  return realFetch('ipc://localhost/' + encodeURIComponent(cmd), init)
+    .then(r => r.text().then(text => ({status: r.status, body: text,
+                                       response: r.headers.get('Kabuk-Response')})));
+}
+function ipcHeaders(key) {
+  const headers = {'Content-Type': 'application/json', 'Kabuk-Callback': '1', 'Kabuk-Error': '2'};
+  if (key !== undefined) headers['Kabuk-Invoke-Key'] = key;
+  return headers;
+}
+window.addEventListener('error', e => report('page-error', String(e.message)));
+"""
+
+
+def bridge_page(script, body="", head_first=""):
+    """A page whose first script is `head_first` (if any), then the helpers and `script`."""
+    first = f"<script>{head_first}</script>" if head_first else ""
+    return ("<!doctype html><html><head>" + first + "<meta charset='utf-8'><title>start</title>"
+            "<script>" + PRELUDE + "</script><script>(async () => {\n" + script
+            + "\n})().catch(e => report('page-error', String(e && e.stack || e)));</script>"
+            "</head><body>" + body + "</body></html>")
+
+
+class BridgeTest(e2e.ProgramTest):
+    def start_on_page(self, script, body="", head_first="", pages=None):
+        self.service.pages["/"] = bridge_page(script, body, head_first)
+        for path, (page_script, page_body) in (pages or {}).items():
+            self.service.pages[path] = bridge_page(page_script, page_body)
+        process = self.start()
+        window = e2e.wait_for_window("^" + e2e.TITLE + "$")
+        return process, window
+
+    def report(self, name, timeout=30):
+        errors = [r["value"] for r in self.service.reports if r.get("name") == "page-error"]
+        self.assertEqual(errors, [], "the page's script failed")
+        return self.service.wait_for_report(name, timeout)
+
+
+class BridgeGlobalsTest(BridgeTest):
+    def test_bridge_is_there_before_the_first_page_script(self):
+        self.start_on_page("report('early', window.earlyBridge);", head_first=r"""
+            window.earlyBridge = {
+              internals: typeof window.__KABUK_INTERNALS__,
+              isKabuk: window.isKabuk,
+              postMessage: typeof (window.ipc && window.ipc.postMessage),
+              invoke: typeof (window.__KABUK_INTERNALS__ && window.__KABUK_INTERNALS__.invoke),
+              metadata: window.__KABUK_INTERNALS__ && window.__KABUK_INTERNALS__.metadata,
+            };""")
+        self.assertEqual(self.report("early"), {
+            "internals": "object", "isKabuk": True, "postMessage": "function", "invoke": "function",
+            "metadata": {"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}},
+        })
+
+
+    def test_invocation_key_cannot_be_found_by_the_page(self):
+        self.start_on_page(r"""
+            const texts = [];
+            const values = [];
+            const seen = new Set();
+            function visit(value, depth) {
+              if (value === null || value === undefined) return;
+              if (typeof value === 'string') { texts.push(value); values.push(value); return; }
+              if (typeof value !== 'object' && typeof value !== 'function') {
+                texts.push(String(value)); return;
+              }
+              if (seen.has(value) || depth > 8) return;
+              seen.add(value);
+              if (typeof value === 'function') texts.push(Function.prototype.toString.call(value));
+              if (value instanceof Map) for (const [k, v] of value) { visit(k, depth + 1); visit(v, depth + 1); }
+              for (const name of Reflect.ownKeys(value)) {
+                texts.push(String(name));
+                const d = Object.getOwnPropertyDescriptor(value, name);
+                for (const part of [d.value, d.get, d.set]) visit(part, depth + 1);
+              }
+            }
+            for (const name of Reflect.ownKeys(window)) {
+              texts.push(String(name));
+              let v;
+              try { v = window[name]; } catch (e) { continue; }
+              if (typeof v === 'string') texts.push(v);
+              if (typeof v === 'function') texts.push(Function.prototype.toString.call(v));
+            }
+            for (const root of [window.__KABUK_INTERNALS__, window.ipc, window.__KABUK_EVENT_PLUGIN_INTERNALS__,
+                                window.__internal_unstable_listeners_function_id__]) visit(root, 0);
+            texts.push(JSON.stringify(window.__KABUK_INTERNALS__));
+            texts.push(document.documentElement.outerHTML);
+
+            // Every 20-character run of the Z85 alphabet is a key the host might accept.
+            const z85 = /[0-9a-zA-Z.\-:+=^!\/*?&<>()\[\]{}@%$#]{20,}/g;
+            const candidates = new Set();
+            for (const text of texts) {
+              for (const run of text.match(z85) || []) {
+                for (let i = 0; i + 20 <= run.length; i++) candidates.add(run.slice(i, i + 20));
+              }
+            }
+            const keyLike = values.filter(v => /^[0-9a-zA-Z.\-:+=^!\/*?&<>()\[\]{}@%$#]{20}$/.test(v));
+            const forged = [...candidates].map(key => [key,
+              track(ipcFetch(SET_TITLE, {method: 'POST', headers: ipcHeaders(key), body: '{}'}))]);
+            const control = await invokeOutcome(SET_TITLE, {title: 'x'});
+            await sleep(2000);
+            const answered = forged.filter(([key, outcome]) => outcome.state !== 'pending');
+            report('search', {texts: texts.length, candidates: candidates.size, keyLike: keyLike,
+                              answered: answered.slice(0, 5), answeredCount: answered.length,
+                              control: control});
+        """.replace("SET_TITLE", repr(SET_TITLE)))
+        found = self.report("search", timeout=60)
+        self.assertEqual(found["control"], {"state": "rejected",
+                                            "value": f"Command {SET_TITLE} not allowed by ACL"})
+        self.assertGreater(found["texts"], 100, "the search saw the window and the bridge")
+        self.assertGreater(found["candidates"], 0)
+        self.assertEqual(found["keyLike"], [], "no string value of the bridge looks like a key")
+        self.assertEqual((found["answeredCount"], found["answered"]), (0, []),
+                         "every forged request stays unanswered")
+
+
+def not_allowed(key):
+    return f"Command {key} not allowed by ACL"
+
+
+CHANNEL_ID_0 = {"headers": {"Kabuk-Channel-Id": "0"}}
+# (case, command key, payload, options, answer on a service page, answer on another origin)
+REFUSALS = [
+    ("set_title", SET_TITLE, {"title": "x"}, None, not_allowed(SET_TITLE), not_allowed(SET_TITLE)),
+    ("maximize", "plugin:window|internal_toggle_maximize", None, None,
+     not_allowed("plugin:window|internal_toggle_maximize"),
+     not_allowed("plugin:window|internal_toggle_maximize")),
+    ("tray", "plugin:tray|new", None, None, not_allowed("plugin:tray|new"), not_allowed("plugin:tray|new")),
+    ("bare", "set_title", {"title": "x"}, None, "Command set_title not found", not_allowed("set_title")),
+    ("capital_prefix", "Plugin:window|set_title", None, None,
+     "Command Plugin:window|set_title not found", not_allowed("Plugin:window|set_title")),
+    ("empty_key", "", None, None, "Command  not found", not_allowed("")),
+    ("channel_without_id", CHANNEL_FETCH, None, None, "missing channel id header", "missing channel id header"),
+    ("channel_id_0", CHANNEL_FETCH, None, CHANNEL_ID_0, "data not found", "data not found"),
+    ("channel_trailing", CHANNEL_FETCH + "|x", None, CHANNEL_ID_0,
+     not_allowed(CHANNEL_FETCH + "|x"), not_allowed(CHANNEL_FETCH + "|x")),
+]
+
+# Runs every case over the custom protocol, then makes that road fail once so that the document
+# falls back to the message channel, and runs them again; reports both under `name`.
+REFUSAL_SCRIPT = r"""
+const cases = CASES;
+const posted = [];
+const handler = window.webkit.messageHandlers.ipc;
+const postToHost = handler.postMessage.bind(handler);
+handler.postMessage = function (text) {
+  const message = JSON.parse(text);
+  posted.push({cmd: message.cmd, blocked: message.options.customProtocolIpcBlocked,
+               keyField: typeof message.__KABUK_INVOKE_KEY__ === 'string'
+                         && message.__KABUK_INVOKE_KEY__.length === 20});
+  return postToHost(text);
+};
+async function runAll() {
+  const outcomes = await Promise.all(cases.map(([name, cmd, payload, options]) =>
+    invokeOutcome(cmd, payload === null ? undefined : payload, options === null ? undefined : options)));
+  return Object.fromEntries(cases.map(([name], i) => [name, outcomes[i]]));
+}
+const customProtocol = await runAll();
+const sentBefore = posted.length;
+window.fetch = () => Promise.reject(new TypeError('the test blocks the custom protocol'));
+const first = invokeOutcome(cases[0][1], cases[0][2]);
+window.fetch = realFetch;
+const firstOutcome = await first;
+const messageChannel = await runAll();
+await report(NAME, {customProtocol, messageChannel, firstOutcome, sentBefore, posted});
+"""
+
+
+class RefusalTest(BridgeTest):
+    def refusal_script(self, name):
+        cases = [[case, key, payload, options] for case, key, payload, options, _, _ in REFUSALS]
+        return REFUSAL_SCRIPT.replace("CASES", json.dumps(cases)).replace("NAME", json.dumps(name))
+
+    def check_roads(self, seen, expected_column):
+        expected = {r[0]: {"state": "rejected", "value": r[expected_column]} for r in REFUSALS}
+        self.assertEqual(seen["customProtocol"], expected)
+        self.assertEqual(seen["sentBefore"], 0, "nothing went over the message channel before")
+        self.assertEqual(seen["firstOutcome"], expected[REFUSALS[0][0]])
+        self.assertEqual(seen["messageChannel"], expected)
+        self.assertEqual(
+            seen["posted"],
+            [{"cmd": r[1], "blocked": True, "keyField": True} for r in REFUSALS[:1] + REFUSALS])
+
+    def test_refusals_on_both_roads_from_a_service_page_and_from_another_origin(self):
+        self.start_on_page(self.refusal_script("local") + f"location.href = {REMOTE_ADDRESS + 'remote'!r};",
+                           pages={"/remote": (self.refusal_script("remote"), "")})
+        self.check_roads(self.report("local"), 4)
+        self.check_roads(self.report("remote"), 5)
+
+
+if __name__ == "__main__":
+    e2e.PROGRAM = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
