@@ -17,6 +17,7 @@ import service as svc  # noqa: E402
 REMOTE_ADDRESS = f"http://localhost:{svc.PORT}/"
 SET_TITLE = "plugin:window|set_title"
 CHANNEL_FETCH = "plugin:__KABUK_CHANNEL__|fetch"
+FORGED_KEY = "0123456789abcdefghij"
 
 # Helpers every test page gets. They keep their own references to what they use, so a page that
 # replaces window.fetch to force the message channel can still report.
@@ -54,6 +55,12 @@ function ipcHeaders(key) {
   return headers;
 }
 window.addEventListener('error', e => report('page-error', String(e.message)));
+// Everything written to the console, by the page, the bridge or a script the host evaluates.
+const logged = [];
+for (const level of ['error', 'warn', 'log', 'info', 'debug']) {
+  const write = console[level].bind(console);
+  console[level] = (...args) => { logged.push([level, args.map(String).join(' ')]); write(...args); };
+}
 """
 
 
@@ -74,6 +81,15 @@ class BridgeTest(e2e.ProgramTest):
         process = self.start()
         window = e2e.wait_for_window("^" + e2e.TITLE + "$")
         return process, window
+
+    def finish_and_check_stderr(self, process):
+        """Ends the program as the system would; no key or key header reaches standard error."""
+        process.send_signal(e2e.signal.SIGTERM)
+        status, err = self.finish(process)
+        self.assertEqual(status, 0, err)
+        self.assertNotIn(FORGED_KEY, err)
+        self.assertNotIn("Kabuk-Invoke-Key", err)
+        return err
 
     def report(self, name, timeout=30):
         errors = [r["value"] for r in self.service.reports if r.get("name") == "page-error"]
@@ -230,6 +246,85 @@ class RefusalTest(BridgeTest):
                            pages={"/remote": (self.refusal_script("remote"), "")})
         self.check_roads(self.report("local"), 4)
         self.check_roads(self.report("remote"), 5)
+
+
+# (case, init of the page's own fetch to the IPC address of set_title, what the page gets)
+IPC_FETCHES = [
+    ("get", {"method": "GET"},
+     {"status": 405, "body": "only POST and OPTIONS are allowed", "response": None}),
+    ("options", {"method": "OPTIONS"}, {"status": 200, "body": "", "response": None}),
+    ("post_without_key", {"method": "POST", "headers": "HEADERS_WITHOUT_KEY", "body": "{}"},
+     {"status": 500, "body": "missing Kabuk-Invoke-Key header", "response": None}),
+    # The request checks come before the key is compared.
+    ("forged_key_bad_callback", {"method": "POST", "headers": "HEADERS_BAD_CALLBACK", "body": "{}"},
+     {"status": 500, "body": "callback header value must be a numeric string", "response": None}),
+    ("forged_key_text_body", {"method": "POST", "headers": "HEADERS_TEXT", "body": "x"},
+     {"status": 500, "body": "content type text/plain is not implemented", "response": None}),
+]
+
+
+class IpcAddressTest(BridgeTest):
+    def test_page_fetches_get_the_check_texts_and_a_forged_key_no_answer(self):
+        headers = {
+            '"HEADERS_WITHOUT_KEY"': "ipcHeaders()",
+            '"HEADERS_BAD_CALLBACK"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Kabuk-Callback': '-1'}}",
+            '"HEADERS_TEXT"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Content-Type': 'text/plain'}}",
+        }
+        cases = json.dumps([[case, init] for case, init, _ in IPC_FETCHES])
+        for placeholder, expression in headers.items():
+            cases = cases.replace(placeholder, expression)
+        process, _ = self.start_on_page(f"""
+            const cases = {cases};
+            const checks = {{}};
+            for (const [name, init] of cases) {{
+              checks[name] = await settle(ipcFetch({SET_TITLE!r}, init), 3000);
+            }}
+            const forged = ['{SET_TITLE}', 'set_title', '{CHANNEL_FETCH}'].map(cmd =>
+              track(ipcFetch(cmd, {{method: 'POST', headers: ipcHeaders({FORGED_KEY!r}), body: '{{}}'}})));
+            const control = await invokeOutcome({SET_TITLE!r}, {{title: 'x'}});
+            await sleep(2000);
+            await report('fetches', {{checks, forged, control, logged}});
+            location.href = '/next';
+            """, pages={"/next": ("report('next', location.pathname);", "")})
+        seen = self.report("fetches")
+        self.assertEqual(seen["checks"], {case: {"state": "resolved", "value": answer}
+                                          for case, _, answer in IPC_FETCHES})
+        self.assertEqual(seen["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
+        self.assertEqual(seen["forged"], [{"state": "pending"}] * 3)
+        self.assertEqual(seen["logged"], [])
+        # The next document loads while those requests are still open.
+        self.assertEqual(self.report("next"), "/next")
+        self.finish_and_check_stderr(process)
+
+
+class MessageChannelTest(BridgeTest):
+    def test_hand_posted_messages(self):
+        process, _ = self.start_on_page(f"""
+            const internals = window.__KABUK_INTERNALS__;
+            const ran = [];
+            function message(fields) {{
+              return JSON.stringify(Object.assign({{
+                cmd: {SET_TITLE!r}, payload: {{}}, options: {{customProtocolIpcBlocked: true}},
+                callback: internals.transformCallback(v => ran.push(['callback', v]), true),
+                error: internals.transformCallback(v => ran.push(['error', v]), true),
+                __KABUK_INVOKE_KEY__: {FORGED_KEY!r}}}, fields));
+            }}
+            window.ipc.postMessage('not json');
+            window.ipc.postMessage(message({{}}));
+            window.ipc.postMessage(message({{cmd: 'set_title'}}));
+            window.ipc.postMessage(message({{__KABUK_INVOKE_KEY__: undefined}}));
+            window.ipc.postMessage(message({{callback: 'one'}}));
+            const control = await invokeOutcome({SET_TITLE!r}, {{title: 'x'}});
+            await sleep(2000);
+            report('posted', {{ran, logged, control}});
+            """)
+        seen = self.report("posted")
+        self.assertEqual(seen["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
+        self.assertEqual(seen["ran"], [], "no callback runs for a forged key or a broken message")
+        self.assertEqual([level for level, _ in seen["logged"]], ["error"] * 3, seen["logged"])
+        for level, text in seen["logged"]:
+            self.assertRegex(text, r"^JSON error: \S")
+        self.finish_and_check_stderr(process)
 
 
 if __name__ == "__main__":
