@@ -327,6 +327,105 @@ class MessageChannelTest(BridgeTest):
         self.finish_and_check_stderr(process)
 
 
+def window_state(window):
+    return e2e.run("xprop", "-id", str(window), "_NET_WM_STATE").strip()
+
+
+class DragRegionTest(BridgeTest):
+    def wait_for_reports(self, prefix, count, timeout=10):
+        names = [f"{prefix}-{i}" for i in range(1, count + 1)]
+        return [self.report(name, timeout) for name in names]
+
+    def test_presses_send_the_window_commands_which_are_refused_and_nothing_moves(self):
+        process, window = self.start_on_page("""
+            let rejections = 0;
+            window.addEventListener('unhandledrejection', e => report('rejection-' + ++rejections, String(e.reason)));
+            let presses = 0;
+            window.addEventListener('mousedown', () => report('window-saw-press-' + ++presses, true));
+            report('ready', [innerWidth, innerHeight]);
+            """, body="<div data-kabuk-drag-region style='position:fixed;inset:0'>drag me</div>")
+        self.report("ready")
+        e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        before = (e2e.geometry(window), window_state(window))
+
+        e2e.run("xdotool", "mousemove", "--window", str(window), "400", "300")
+        e2e.run("xdotool", "click", "1")
+        self.assertEqual(self.wait_for_reports("rejection", 1), [not_allowed("plugin:window|start_dragging")])
+        time.sleep(1.0)  # longer than a double click takes
+        self.assertEqual((e2e.geometry(window), window_state(window)), before)
+
+        e2e.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        self.assertEqual(self.wait_for_reports("rejection", 3)[1:],
+                         [not_allowed("plugin:window|start_dragging"),
+                          not_allowed("plugin:window|internal_toggle_maximize")])
+        time.sleep(1.0)
+        self.assertEqual((e2e.geometry(window), window_state(window)), before)
+
+        # A right-button press is left to the page; the presses the bridge took never reached
+        # the window's listener.
+        e2e.run("xdotool", "click", "3")
+        self.assertTrue(self.report("window-saw-press-1"))
+        time.sleep(0.5)
+        names = [r["name"] for r in self.service.reports]
+        self.assertNotIn("rejection-4", names)
+        self.assertNotIn("window-saw-press-2", names)
+        self.finish_and_check_stderr(process)
+
+
+class WindowEventsTest(BridgeTest):
+    def test_resizing_moving_and_focusing_the_window_evaluate_nothing_in_the_page(self):
+        # An event script calls the listeners function, which reads the listeners object off the
+        # window and runs callbacks from the registry; the page counts both. It first checks
+        # that its counters see a direct call of each.
+        process, window = self.start_on_page("""
+            const internals = window.__KABUK_INTERNALS__;
+            const name = '__internal_unstable_listeners_object_id__';
+            const present = Object.getOwnPropertyDescriptor(window, name) !== undefined;
+            let objectReads = 0, registryReads = 0;
+            const getter = () => { objectReads++; return undefined; };
+            Object.defineProperty(window, name, {get: getter, configurable: true});
+            const mapGet = Map.prototype.get;
+            Map.prototype.get = function (key) {
+              if (this === internals.callbacks) registryReads++;
+              return mapGet.call(this, key);
+            };
+            window.__internal_unstable_listeners_function_id__({event: 'kabuk://resize', payload: {}}, [1]);
+            internals.runCallback(1, null);
+            const control = {objectReads, registryReads, logged: logged.map(([level]) => level)};
+            objectReads = 0; registryReads = 0; logged.length = 0;
+
+            const domEvents = [];
+            for (const type of ['resize', 'focus', 'blur']) window.addEventListener(type, () => domEvents.push(type));
+            await report('ready', {present, control, size: [innerWidth, innerHeight]});
+            while ((await realFetch('/proceed')).status !== 200) await sleep(100);
+            await sleep(1000);
+            const descriptor = Object.getOwnPropertyDescriptor(window, name);
+            report('after', {objectReads, registryReads, logged, size: [innerWidth, innerHeight],
+                             domEvents: [...new Set(domEvents)].sort(),
+                             listenersObjectUntouched: descriptor.get === getter});
+            """)
+        ready = self.report("ready")
+        self.assertEqual((ready["present"], ready["control"]),
+                         (False, {"objectReads": 1, "registryReads": 1, "logged": ["warn"]}))
+
+        before = e2e.geometry(window)
+        e2e.run("xdotool", "windowsize", "--sync", str(window), "1000", "700", check=False)
+        e2e.run("xdotool", "windowmove", "--sync", str(window), "40", "50", check=False)
+        e2e.run("xdotool", "windowminimize", "--sync", str(window), check=False)
+        e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        after = e2e.geometry(window)
+        self.assertEqual((after["width"], after["height"]), (1000, 700))
+        self.assertNotEqual((after["x"], after["y"]), (before["x"], before["y"]))
+        self.service.pages["/proceed"] = "go"
+
+        seen = self.report("after")
+        self.assertEqual(seen["size"], [1000, 700], "the page saw the resize")
+        self.assertEqual(seen["domEvents"], ["blur", "focus", "resize"], "the page saw every change")
+        self.assertEqual((seen["objectReads"], seen["registryReads"], seen["logged"],
+                          seen["listenersObjectUntouched"]), (0, 0, [], True))
+        self.finish_and_check_stderr(process)
+
+
 if __name__ == "__main__":
     e2e.PROGRAM = os.path.abspath(sys.argv[1])
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
