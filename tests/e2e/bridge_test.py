@@ -82,9 +82,13 @@ class BridgeTest(e2e.ProgramTest):
         window = e2e.wait_for_window("^" + e2e.TITLE + "$")
         return process, window
 
-    def finish_and_check_stderr(self, process):
-        """Ends the program as the system would; no key or key header reaches standard error."""
-        process.send_signal(e2e.signal.SIGTERM)
+    def finish_and_check_stderr(self, process, window=None):
+        """Ends the program, by the user closing `window` if given, else by SIGTERM; it exits 0
+        and no key or key header reaches standard error."""
+        if window is None:
+            process.send_signal(e2e.signal.SIGTERM)
+        else:
+            e2e.close_as_user(window)
         status, err = self.finish(process)
         self.assertEqual(status, 0, err)
         self.assertNotIn(FORGED_KEY, err)
@@ -106,10 +110,23 @@ class BridgeGlobalsTest(BridgeTest):
               postMessage: typeof (window.ipc && window.ipc.postMessage),
               invoke: typeof (window.__KABUK_INTERNALS__ && window.__KABUK_INTERNALS__.invoke),
               metadata: window.__KABUK_INTERNALS__ && window.__KABUK_INTERNALS__.metadata,
-            };""")
+            };
+            // The page can neither replace nor delete what the bridge defined.
+            const bridge = window.__KABUK_INTERNALS__, channel = window.ipc;
+            window.__KABUK_INTERNALS__ = {}; window.isKabuk = false; window.ipc = {};
+            delete window.__KABUK_INTERNALS__; delete window.isKabuk; delete window.ipc;
+            channel.postMessage = null; bridge.invoke = null; bridge.runCallback = null;
+            window.earlyBridge.locked = window.__KABUK_INTERNALS__ === bridge && window.isKabuk === true
+              && window.ipc === channel && typeof channel.postMessage === 'function'
+              && typeof bridge.invoke === 'function' && typeof bridge.runCallback === 'function';
+            window.earlyBridge.strictThrows = (function () {
+              'use strict';
+              try { window.isKabuk = false; return false; } catch (e) { return e instanceof TypeError; }
+            })();""")
         self.assertEqual(self.report("early"), {
             "internals": "object", "isKabuk": True, "postMessage": "function", "invoke": "function",
             "metadata": {"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}},
+            "locked": True, "strictThrows": True,
         })
 
 
@@ -270,10 +287,13 @@ class IpcAddressTest(BridgeTest):
             '"HEADERS_BAD_CALLBACK"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Kabuk-Callback': '-1'}}",
             '"HEADERS_TEXT"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Content-Type': 'text/plain'}}",
         }
+        next_page = (f"track(ipcFetch('set_title', {{method: 'POST', body: '{{}}', "
+                     f"headers: ipcHeaders({FORGED_KEY!r})}}));"
+                     "report('next', location.pathname);")
         cases = json.dumps([[case, init] for case, init, _ in IPC_FETCHES])
         for placeholder, expression in headers.items():
             cases = cases.replace(placeholder, expression)
-        process, _ = self.start_on_page(f"""
+        process, window = self.start_on_page(f"""
             const cases = {cases};
             const checks = {{}};
             for (const [name, init] of cases) {{
@@ -285,16 +305,17 @@ class IpcAddressTest(BridgeTest):
             await sleep(2000);
             await report('fetches', {{checks, forged, control, logged}});
             location.href = '/next';
-            """, pages={"/next": ("report('next', location.pathname);", "")})
+            """, pages={"/next": (next_page, "")})
         seen = self.report("fetches")
         self.assertEqual(seen["checks"], {case: {"state": "resolved", "value": answer}
                                           for case, _, answer in IPC_FETCHES})
         self.assertEqual(seen["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
         self.assertEqual(seen["forged"], [{"state": "pending"}] * 3)
         self.assertEqual(seen["logged"], [])
-        # The next document loads while those requests are still open.
+        # The next document loads while those requests are still open, and the window closes
+        # with the next document's own forged request open.
         self.assertEqual(self.report("next"), "/next")
-        self.finish_and_check_stderr(process)
+        self.finish_and_check_stderr(process, window)
 
 
 class MessageChannelTest(BridgeTest):
