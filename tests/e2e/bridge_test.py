@@ -5,6 +5,7 @@ checks against the bridge and reports what it saw by POSTing to /report.
 """
 
 import json
+import signal
 import os
 import sys
 import time
@@ -18,6 +19,11 @@ REMOTE_ADDRESS = f"http://localhost:{svc.PORT}/"
 SET_TITLE = "plugin:window|set_title"
 CHANNEL_FETCH = "plugin:__KABUK_CHANNEL__|fetch"
 FORGED_KEY = "0123456789abcdefghij"
+
+
+def not_allowed(key):
+    return f"Command {key} not allowed by ACL"
+
 
 # Helpers every test page gets. They keep their own references to what they use, so a page that
 # replaces window.fetch to force the message channel can still report.
@@ -86,7 +92,7 @@ class BridgeTest(e2e.ProgramTest):
         """Ends the program, by the user closing `window` if given, else by SIGTERM; it exits 0
         and no key or key header reaches standard error."""
         if window is None:
-            process.send_signal(e2e.signal.SIGTERM)
+            process.send_signal(signal.SIGTERM)
         else:
             e2e.close_as_user(window)
         status, err = self.finish(process)
@@ -128,7 +134,6 @@ class BridgeGlobalsTest(BridgeTest):
             "metadata": {"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}},
             "locked": True, "strictThrows": True,
         })
-
 
     def test_invocation_key_cannot_be_found_by_the_page(self):
         self.start_on_page(r"""
@@ -182,17 +187,12 @@ class BridgeGlobalsTest(BridgeTest):
                               control: control});
         """.replace("SET_TITLE", repr(SET_TITLE)))
         found = self.report("search", timeout=60)
-        self.assertEqual(found["control"], {"state": "rejected",
-                                            "value": f"Command {SET_TITLE} not allowed by ACL"})
+        self.assertEqual(found["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
         self.assertGreater(found["texts"], 100, "the search saw the window and the bridge")
         self.assertGreater(found["candidates"], 0)
         self.assertEqual(found["keyLike"], [], "no string value of the bridge looks like a key")
         self.assertEqual((found["answeredCount"], found["answered"]), (0, []),
                          "every forged request stays unanswered")
-
-
-def not_allowed(key):
-    return f"Command {key} not allowed by ACL"
 
 
 CHANNEL_ID_0 = {"headers": {"Kabuk-Channel-Id": "0"}}
