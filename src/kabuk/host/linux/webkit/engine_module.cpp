@@ -368,10 +368,10 @@ void respond(KabukEngineResponder* responder, int status, const KabukEngineHeade
     delete responder;
 }
 
-void release(KabukEngineResponder* responder) {
-    finish_dropped(responder->request.get());
-    delete responder;
-}
+// A dropped request gets no answer at all: finishing it, even with an error, would settle the
+// page's fetch. Letting go of our reference leaves the request open in the engine, which ends
+// it with the document.
+void release(KabukEngineResponder* responder) { delete responder; }
 
 void free_text(char* text) { std::free(text); }
 

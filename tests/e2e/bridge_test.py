@@ -1,0 +1,452 @@
+"""End-to-end tests of the page-to-host bridge as a page in the real engine sees it.
+
+Each test starts the real program on a page of the loopback test service; the page runs its
+checks against the bridge and reports what it saw by POSTing to /report.
+"""
+
+import json
+import signal
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_test as e2e  # noqa: E402
+import service as svc  # noqa: E402
+
+REMOTE_ADDRESS = f"http://localhost:{svc.PORT}/"
+SET_TITLE = "plugin:window|set_title"
+CHANNEL_FETCH = "plugin:__KABUK_CHANNEL__|fetch"
+FORGED_KEY = "0123456789abcdefghij"
+
+
+def not_allowed(key):
+    return f"Command {key} not allowed by ACL"
+
+
+# Helpers every test page gets. They keep their own references to what they use, so a page that
+# replaces window.fetch to force the message channel can still report.
+PRELUDE = r"""
+const realFetch = window.fetch.bind(window);
+function report(name, value) {
+  return realFetch('/report', {method: 'POST', headers: {'Content-Type': 'application/json'},
+                               body: JSON.stringify({name: name, value: value})});
+}
+function sleep(ms) { return new Promise(r => setTimeout(r, ms)); }
+// How a promise stands: {state: 'pending'|'resolved'|'rejected', value}, kept up to date.
+function track(promise) {
+  const outcome = {state: 'pending'};
+  promise.then(v => { outcome.state = 'resolved'; outcome.value = v; },
+               e => { outcome.state = 'rejected'; outcome.value = String(e); });
+  return outcome;
+}
+// How a promise has settled within `ms`.
+function settle(promise, ms) {
+  const outcome = track(promise);
+  return Promise.race([promise.then(() => {}, () => {}), sleep(ms)]).then(() => ({...outcome}));
+}
+function invokeOutcome(cmd, payload, options) {
+  return settle(window.__KABUK_INTERNALS__.invoke(cmd, payload, options), 3000);
+}
+// A request to the IPC address with the page's own fetch, reported as status and body text.
+function ipcFetch(cmd, init) {
+  return realFetch('ipc://localhost/' + encodeURIComponent(cmd), init)
+    .then(r => r.text().then(text => ({status: r.status, body: text,
+                                       response: r.headers.get('Kabuk-Response')})));
+}
+function ipcHeaders(key) {
+  const headers = {'Content-Type': 'application/json', 'Kabuk-Callback': '1', 'Kabuk-Error': '2'};
+  if (key !== undefined) headers['Kabuk-Invoke-Key'] = key;
+  return headers;
+}
+window.addEventListener('error', e => report('page-error', String(e.message)));
+// Everything written to the console, by the page, the bridge or a script the host evaluates.
+const logged = [];
+for (const level of ['error', 'warn', 'log', 'info', 'debug']) {
+  const write = console[level].bind(console);
+  console[level] = (...args) => { logged.push([level, args.map(String).join(' ')]); write(...args); };
+}
+"""
+
+
+def bridge_page(script, body="", head_first=""):
+    """A page whose first script is `head_first` (if any), then the helpers and `script`."""
+    first = f"<script>{head_first}</script>" if head_first else ""
+    return ("<!doctype html><html><head>" + first + "<meta charset='utf-8'><title>start</title>"
+            "<script>" + PRELUDE + "</script><script>(async () => {\n" + script
+            + "\n})().catch(e => report('page-error', String(e && e.stack || e)));</script>"
+            "</head><body>" + body + "</body></html>")
+
+
+class BridgeTest(e2e.ProgramTest):
+    def start_on_page(self, script, body="", head_first="", pages=None):
+        self.service.pages["/"] = bridge_page(script, body, head_first)
+        for path, (page_script, page_body) in (pages or {}).items():
+            self.service.pages[path] = bridge_page(page_script, page_body)
+        process = self.start()
+        window = e2e.wait_for_window("^" + e2e.TITLE + "$")
+        return process, window
+
+    def finish_and_check_stderr(self, process, window=None):
+        """Ends the program, by the user closing `window` if given, else by SIGTERM; it exits 0
+        and no key or key header reaches standard error."""
+        if window is None:
+            process.send_signal(signal.SIGTERM)
+        else:
+            e2e.close_as_user(window)
+        status, err = self.finish(process)
+        self.assertEqual(status, 0, err)
+        self.assertNotIn(FORGED_KEY, err)
+        self.assertNotIn("Kabuk-Invoke-Key", err)
+        return err
+
+    def report(self, name, timeout=30):
+        errors = [r["value"] for r in self.service.reports if r.get("name") == "page-error"]
+        self.assertEqual(errors, [], "the page's script failed")
+        return self.service.wait_for_report(name, timeout)
+
+
+class BridgeGlobalsTest(BridgeTest):
+    def test_bridge_is_there_before_the_first_page_script(self):
+        self.start_on_page("report('early', window.earlyBridge);", head_first=r"""
+            window.earlyBridge = {
+              internals: typeof window.__KABUK_INTERNALS__,
+              isKabuk: window.isKabuk,
+              postMessage: typeof (window.ipc && window.ipc.postMessage),
+              invoke: typeof (window.__KABUK_INTERNALS__ && window.__KABUK_INTERNALS__.invoke),
+              metadata: window.__KABUK_INTERNALS__ && window.__KABUK_INTERNALS__.metadata,
+            };
+            // The page can neither replace nor delete what the bridge defined.
+            const bridge = window.__KABUK_INTERNALS__, channel = window.ipc;
+            window.__KABUK_INTERNALS__ = {}; window.isKabuk = false; window.ipc = {};
+            delete window.__KABUK_INTERNALS__; delete window.isKabuk; delete window.ipc;
+            channel.postMessage = null; bridge.invoke = null; bridge.runCallback = null;
+            window.earlyBridge.locked = window.__KABUK_INTERNALS__ === bridge && window.isKabuk === true
+              && window.ipc === channel && typeof channel.postMessage === 'function'
+              && typeof bridge.invoke === 'function' && typeof bridge.runCallback === 'function';
+            window.earlyBridge.strictThrows = (function () {
+              'use strict';
+              try { window.isKabuk = false; return false; } catch (e) { return e instanceof TypeError; }
+            })();""")
+        self.assertEqual(self.report("early"), {
+            "internals": "object", "isKabuk": True, "postMessage": "function", "invoke": "function",
+            "metadata": {"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}},
+            "locked": True, "strictThrows": True,
+        })
+
+    def test_invocation_key_cannot_be_found_by_the_page(self):
+        self.start_on_page(r"""
+            const texts = [];
+            const values = [];
+            const seen = new Set();
+            function visit(value, depth) {
+              if (value === null || value === undefined) return;
+              if (typeof value === 'string') { texts.push(value); values.push(value); return; }
+              if (typeof value !== 'object' && typeof value !== 'function') {
+                texts.push(String(value)); return;
+              }
+              if (seen.has(value) || depth > 8) return;
+              seen.add(value);
+              if (typeof value === 'function') texts.push(Function.prototype.toString.call(value));
+              if (value instanceof Map) for (const [k, v] of value) { visit(k, depth + 1); visit(v, depth + 1); }
+              for (const name of Reflect.ownKeys(value)) {
+                texts.push(String(name));
+                const d = Object.getOwnPropertyDescriptor(value, name);
+                for (const part of [d.value, d.get, d.set]) visit(part, depth + 1);
+              }
+            }
+            for (const name of Reflect.ownKeys(window)) {
+              texts.push(String(name));
+              let v;
+              try { v = window[name]; } catch (e) { continue; }
+              if (typeof v === 'string') texts.push(v);
+              if (typeof v === 'function') texts.push(Function.prototype.toString.call(v));
+            }
+            for (const root of [window.__KABUK_INTERNALS__, window.ipc, window.__KABUK_EVENT_PLUGIN_INTERNALS__,
+                                window.__internal_unstable_listeners_function_id__]) visit(root, 0);
+            texts.push(JSON.stringify(window.__KABUK_INTERNALS__));
+            texts.push(document.documentElement.outerHTML);
+
+            // Every 20-character run of the Z85 alphabet is a key the host might accept.
+            const z85 = /[0-9a-zA-Z.\-:+=^!\/*?&<>()\[\]{}@%$#]{20,}/g;
+            const candidates = new Set();
+            for (const text of texts) {
+              for (const run of text.match(z85) || []) {
+                for (let i = 0; i + 20 <= run.length; i++) candidates.add(run.slice(i, i + 20));
+              }
+            }
+            const keyLike = values.filter(v => /^[0-9a-zA-Z.\-:+=^!\/*?&<>()\[\]{}@%$#]{20}$/.test(v));
+            const forged = [...candidates].map(key => [key,
+              track(ipcFetch(SET_TITLE, {method: 'POST', headers: ipcHeaders(key), body: '{}'}))]);
+            const control = await invokeOutcome(SET_TITLE, {title: 'x'});
+            await sleep(2000);
+            const answered = forged.filter(([key, outcome]) => outcome.state !== 'pending');
+            report('search', {texts: texts.length, candidates: candidates.size, keyLike: keyLike,
+                              answered: answered.slice(0, 5), answeredCount: answered.length,
+                              control: control});
+        """.replace("SET_TITLE", repr(SET_TITLE)))
+        found = self.report("search", timeout=60)
+        self.assertEqual(found["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
+        self.assertGreater(found["texts"], 100, "the search saw the window and the bridge")
+        self.assertGreater(found["candidates"], 0)
+        self.assertEqual(found["keyLike"], [], "no string value of the bridge looks like a key")
+        self.assertEqual((found["answeredCount"], found["answered"]), (0, []),
+                         "every forged request stays unanswered")
+
+
+CHANNEL_ID_0 = {"headers": {"Kabuk-Channel-Id": "0"}}
+# (case, command key, payload, options, answer on a service page, answer on another origin)
+REFUSALS = [
+    ("set_title", SET_TITLE, {"title": "x"}, None, not_allowed(SET_TITLE), not_allowed(SET_TITLE)),
+    ("maximize", "plugin:window|internal_toggle_maximize", None, None,
+     not_allowed("plugin:window|internal_toggle_maximize"),
+     not_allowed("plugin:window|internal_toggle_maximize")),
+    ("tray", "plugin:tray|new", None, None, not_allowed("plugin:tray|new"), not_allowed("plugin:tray|new")),
+    ("bare", "set_title", {"title": "x"}, None, "Command set_title not found", not_allowed("set_title")),
+    ("capital_prefix", "Plugin:window|set_title", None, None,
+     "Command Plugin:window|set_title not found", not_allowed("Plugin:window|set_title")),
+    ("empty_key", "", None, None, "Command  not found", not_allowed("")),
+    ("channel_without_id", CHANNEL_FETCH, None, None, "missing channel id header", "missing channel id header"),
+    ("channel_id_0", CHANNEL_FETCH, None, CHANNEL_ID_0, "data not found", "data not found"),
+    ("channel_trailing", CHANNEL_FETCH + "|x", None, CHANNEL_ID_0,
+     not_allowed(CHANNEL_FETCH + "|x"), not_allowed(CHANNEL_FETCH + "|x")),
+]
+
+# Runs every case over the custom protocol, then makes that road fail once so that the document
+# falls back to the message channel, and runs them again; reports both under `name`.
+REFUSAL_SCRIPT = r"""
+const cases = CASES;
+const posted = [];
+const handler = window.webkit.messageHandlers.ipc;
+const postToHost = handler.postMessage.bind(handler);
+handler.postMessage = function (text) {
+  const message = JSON.parse(text);
+  posted.push({cmd: message.cmd, blocked: message.options.customProtocolIpcBlocked,
+               keyField: typeof message.__KABUK_INVOKE_KEY__ === 'string'
+                         && message.__KABUK_INVOKE_KEY__.length === 20});
+  return postToHost(text);
+};
+async function runAll() {
+  const outcomes = await Promise.all(cases.map(([name, cmd, payload, options]) =>
+    invokeOutcome(cmd, payload === null ? undefined : payload, options === null ? undefined : options)));
+  return Object.fromEntries(cases.map(([name], i) => [name, outcomes[i]]));
+}
+const customProtocol = await runAll();
+const sentBefore = posted.length;
+window.fetch = () => Promise.reject(new TypeError('the test blocks the custom protocol'));
+const first = invokeOutcome(cases[0][1], cases[0][2]);
+window.fetch = realFetch;
+const firstOutcome = await first;
+const messageChannel = await runAll();
+await report(NAME, {customProtocol, messageChannel, firstOutcome, sentBefore, posted});
+"""
+
+
+class RefusalTest(BridgeTest):
+    def refusal_script(self, name):
+        cases = [[case, key, payload, options] for case, key, payload, options, _, _ in REFUSALS]
+        return REFUSAL_SCRIPT.replace("CASES", json.dumps(cases)).replace("NAME", json.dumps(name))
+
+    def check_roads(self, seen, expected_column):
+        expected = {r[0]: {"state": "rejected", "value": r[expected_column]} for r in REFUSALS}
+        self.assertEqual(seen["customProtocol"], expected)
+        self.assertEqual(seen["sentBefore"], 0, "nothing went over the message channel before")
+        self.assertEqual(seen["firstOutcome"], expected[REFUSALS[0][0]])
+        self.assertEqual(seen["messageChannel"], expected)
+        self.assertEqual(
+            seen["posted"],
+            [{"cmd": r[1], "blocked": True, "keyField": True} for r in REFUSALS[:1] + REFUSALS])
+
+    def test_refusals_on_both_roads_from_a_service_page_and_from_another_origin(self):
+        self.start_on_page(self.refusal_script("local") + f"location.href = {REMOTE_ADDRESS + 'remote'!r};",
+                           pages={"/remote": (self.refusal_script("remote"), "")})
+        self.check_roads(self.report("local"), 4)
+        self.check_roads(self.report("remote"), 5)
+
+
+# (case, init of the page's own fetch to the IPC address of set_title, what the page gets)
+IPC_FETCHES = [
+    ("get", {"method": "GET"},
+     {"status": 405, "body": "only POST and OPTIONS are allowed", "response": None}),
+    ("options", {"method": "OPTIONS"}, {"status": 200, "body": "", "response": None}),
+    ("post_without_key", {"method": "POST", "headers": "HEADERS_WITHOUT_KEY", "body": "{}"},
+     {"status": 500, "body": "missing Kabuk-Invoke-Key header", "response": None}),
+    # The request checks come before the key is compared.
+    ("forged_key_bad_callback", {"method": "POST", "headers": "HEADERS_BAD_CALLBACK", "body": "{}"},
+     {"status": 500, "body": "callback header value must be a numeric string", "response": None}),
+    ("forged_key_text_body", {"method": "POST", "headers": "HEADERS_TEXT", "body": "x"},
+     {"status": 500, "body": "content type text/plain is not implemented", "response": None}),
+]
+
+
+class IpcAddressTest(BridgeTest):
+    def test_page_fetches_get_the_check_texts_and_a_forged_key_no_answer(self):
+        headers = {
+            '"HEADERS_WITHOUT_KEY"': "ipcHeaders()",
+            '"HEADERS_BAD_CALLBACK"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Kabuk-Callback': '-1'}}",
+            '"HEADERS_TEXT"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Content-Type': 'text/plain'}}",
+        }
+        next_page = (f"track(ipcFetch('set_title', {{method: 'POST', body: '{{}}', "
+                     f"headers: ipcHeaders({FORGED_KEY!r})}}));"
+                     "report('next', location.pathname);")
+        cases = json.dumps([[case, init] for case, init, _ in IPC_FETCHES])
+        for placeholder, expression in headers.items():
+            cases = cases.replace(placeholder, expression)
+        process, window = self.start_on_page(f"""
+            const cases = {cases};
+            const checks = {{}};
+            for (const [name, init] of cases) {{
+              checks[name] = await settle(ipcFetch({SET_TITLE!r}, init), 3000);
+            }}
+            const forged = ['{SET_TITLE}', 'set_title', '{CHANNEL_FETCH}'].map(cmd =>
+              track(ipcFetch(cmd, {{method: 'POST', headers: ipcHeaders({FORGED_KEY!r}), body: '{{}}'}})));
+            const control = await invokeOutcome({SET_TITLE!r}, {{title: 'x'}});
+            await sleep(2000);
+            await report('fetches', {{checks, forged, control, logged}});
+            location.href = '/next';
+            """, pages={"/next": (next_page, "")})
+        seen = self.report("fetches")
+        self.assertEqual(seen["checks"], {case: {"state": "resolved", "value": answer}
+                                          for case, _, answer in IPC_FETCHES})
+        self.assertEqual(seen["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
+        self.assertEqual(seen["forged"], [{"state": "pending"}] * 3)
+        self.assertEqual(seen["logged"], [])
+        # The next document loads while those requests are still open, and the window closes
+        # with the next document's own forged request open.
+        self.assertEqual(self.report("next"), "/next")
+        self.finish_and_check_stderr(process, window)
+
+
+class MessageChannelTest(BridgeTest):
+    def test_hand_posted_messages(self):
+        process, _ = self.start_on_page(f"""
+            const internals = window.__KABUK_INTERNALS__;
+            const ran = [];
+            function message(fields) {{
+              return JSON.stringify(Object.assign({{
+                cmd: {SET_TITLE!r}, payload: {{}}, options: {{customProtocolIpcBlocked: true}},
+                callback: internals.transformCallback(v => ran.push(['callback', v]), true),
+                error: internals.transformCallback(v => ran.push(['error', v]), true),
+                __KABUK_INVOKE_KEY__: {FORGED_KEY!r}}}, fields));
+            }}
+            window.ipc.postMessage('not json');
+            window.ipc.postMessage(message({{}}));
+            window.ipc.postMessage(message({{cmd: 'set_title'}}));
+            window.ipc.postMessage(message({{__KABUK_INVOKE_KEY__: undefined}}));
+            window.ipc.postMessage(message({{callback: 'one'}}));
+            const control = await invokeOutcome({SET_TITLE!r}, {{title: 'x'}});
+            await sleep(2000);
+            report('posted', {{ran, logged, control}});
+            """)
+        seen = self.report("posted")
+        self.assertEqual(seen["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
+        self.assertEqual(seen["ran"], [], "no callback runs for a forged key or a broken message")
+        self.assertEqual([level for level, _ in seen["logged"]], ["error"] * 3, seen["logged"])
+        for level, text in seen["logged"]:
+            self.assertRegex(text, r"^JSON error: \S")
+        self.finish_and_check_stderr(process)
+
+
+def window_state(window):
+    return e2e.run("xprop", "-id", str(window), "_NET_WM_STATE").strip()
+
+
+class DragRegionTest(BridgeTest):
+    def wait_for_reports(self, prefix, count, timeout=10):
+        names = [f"{prefix}-{i}" for i in range(1, count + 1)]
+        return [self.report(name, timeout) for name in names]
+
+    def test_presses_send_the_window_commands_which_are_refused_and_nothing_moves(self):
+        process, window = self.start_on_page("""
+            let rejections = 0;
+            window.addEventListener('unhandledrejection', e => report('rejection-' + ++rejections, String(e.reason)));
+            let presses = 0;
+            window.addEventListener('mousedown', () => report('window-saw-press-' + ++presses, true));
+            report('ready', [innerWidth, innerHeight]);
+            """, body="<div data-kabuk-drag-region style='position:fixed;inset:0'>drag me</div>")
+        self.report("ready")
+        e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        before = (e2e.geometry(window), window_state(window))
+
+        e2e.run("xdotool", "mousemove", "--window", str(window), "400", "300")
+        e2e.run("xdotool", "click", "1")
+        self.assertEqual(self.wait_for_reports("rejection", 1), [not_allowed("plugin:window|start_dragging")])
+        time.sleep(1.0)  # longer than a double click takes
+        self.assertEqual((e2e.geometry(window), window_state(window)), before)
+
+        e2e.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        self.assertEqual(self.wait_for_reports("rejection", 3)[1:],
+                         [not_allowed("plugin:window|start_dragging"),
+                          not_allowed("plugin:window|internal_toggle_maximize")])
+        time.sleep(1.0)
+        self.assertEqual((e2e.geometry(window), window_state(window)), before)
+
+        # A right-button press is left to the page; the presses the bridge took never reached
+        # the window's listener.
+        e2e.run("xdotool", "click", "3")
+        self.assertTrue(self.report("window-saw-press-1"))
+        time.sleep(0.5)
+        names = [r["name"] for r in self.service.reports]
+        self.assertNotIn("rejection-4", names)
+        self.assertNotIn("window-saw-press-2", names)
+        self.finish_and_check_stderr(process)
+
+
+class WindowEventsTest(BridgeTest):
+    def test_resizing_moving_and_focusing_the_window_evaluate_nothing_in_the_page(self):
+        # An event script calls the listeners function, which reads the listeners object off the
+        # window and runs callbacks from the registry; the page counts both. It first checks
+        # that its counters see a direct call of each.
+        process, window = self.start_on_page("""
+            const internals = window.__KABUK_INTERNALS__;
+            const name = '__internal_unstable_listeners_object_id__';
+            const present = Object.getOwnPropertyDescriptor(window, name) !== undefined;
+            let objectReads = 0, registryReads = 0;
+            const getter = () => { objectReads++; return undefined; };
+            Object.defineProperty(window, name, {get: getter, configurable: true});
+            const mapGet = Map.prototype.get;
+            Map.prototype.get = function (key) {
+              if (this === internals.callbacks) registryReads++;
+              return mapGet.call(this, key);
+            };
+            window.__internal_unstable_listeners_function_id__({event: 'kabuk://resize', payload: {}}, [1]);
+            internals.runCallback(1, null);
+            const control = {objectReads, registryReads, logged: logged.map(([level]) => level)};
+            objectReads = 0; registryReads = 0; logged.length = 0;
+
+            const domEvents = [];
+            for (const type of ['resize', 'focus', 'blur']) window.addEventListener(type, () => domEvents.push(type));
+            await report('ready', {present, control, size: [innerWidth, innerHeight]});
+            while ((await realFetch('/proceed')).status !== 200) await sleep(100);
+            await sleep(1000);
+            const descriptor = Object.getOwnPropertyDescriptor(window, name);
+            report('after', {objectReads, registryReads, logged, size: [innerWidth, innerHeight],
+                             domEvents: [...new Set(domEvents)].sort(),
+                             listenersObjectUntouched: descriptor.get === getter});
+            """)
+        ready = self.report("ready")
+        self.assertEqual((ready["present"], ready["control"]),
+                         (False, {"objectReads": 1, "registryReads": 1, "logged": ["warn"]}))
+
+        before = e2e.geometry(window)
+        e2e.run("xdotool", "windowsize", "--sync", str(window), "1000", "700", check=False)
+        e2e.run("xdotool", "windowmove", "--sync", str(window), "40", "50", check=False)
+        e2e.run("xdotool", "windowminimize", "--sync", str(window), check=False)
+        e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        after = e2e.geometry(window)
+        self.assertEqual((after["width"], after["height"]), (1000, 700))
+        self.assertNotEqual((after["x"], after["y"]), (before["x"], before["y"]))
+        self.service.pages["/proceed"] = "go"
+
+        seen = self.report("after")
+        self.assertEqual(seen["size"], [1000, 700], "the page saw the resize")
+        self.assertEqual(seen["domEvents"], ["blur", "focus", "resize"], "the page saw every change")
+        self.assertEqual((seen["objectReads"], seen["registryReads"], seen["logged"],
+                          seen["listenersObjectUntouched"]), (0, 0, [], True))
+        self.finish_and_check_stderr(process)
+
+
+if __name__ == "__main__":
+    e2e.PROGRAM = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
