@@ -302,14 +302,18 @@ class IpcAddressTest(BridgeTest):
             const forged = ['{SET_TITLE}', 'set_title', '{CHANNEL_FETCH}'].map(cmd =>
               track(ipcFetch(cmd, {{method: 'POST', headers: ipcHeaders({FORGED_KEY!r}), body: '{{}}'}})));
             const control = await invokeOutcome({SET_TITLE!r}, {{title: 'x'}});
+            // Bodies of many read chunks are read to their end before the command is judged.
+            const large = [await invokeOutcome({SET_TITLE!r}, {{title: 'x'.repeat(3 << 20)}}),
+                           await invokeOutcome({SET_TITLE!r}, new Uint8Array(5 << 20).fill(7))];
             await sleep(2000);
-            await report('fetches', {{checks, forged, control, logged}});
+            await report('fetches', {{checks, forged, control, large, logged}});
             location.href = '/next';
             """, pages={"/next": (next_page, "")})
         seen = self.report("fetches")
         self.assertEqual(seen["checks"], {case: {"state": "resolved", "value": answer}
                                           for case, _, answer in IPC_FETCHES})
         self.assertEqual(seen["control"], {"state": "rejected", "value": not_allowed(SET_TITLE)})
+        self.assertEqual(seen["large"], [seen["control"]] * 2)
         self.assertEqual(seen["forged"], [{"state": "pending"}] * 3)
         self.assertEqual(seen["logged"], [])
         # The next document loads while those requests are still open, and the window closes
@@ -336,6 +340,9 @@ class MessageChannelTest(BridgeTest):
             window.ipc.postMessage(message({{__KABUK_INVOKE_KEY__: undefined}}));
             window.ipc.postMessage(message({{callback: 'one'}}));
             const control = await invokeOutcome({SET_TITLE!r}, {{title: 'x'}});
+            // Bodies of many read chunks are read to their end before the command is judged.
+            const large = [await invokeOutcome({SET_TITLE!r}, {{title: 'x'.repeat(3 << 20)}}),
+                           await invokeOutcome({SET_TITLE!r}, new Uint8Array(5 << 20).fill(7))];
             await sleep(2000);
             report('posted', {{ran, logged, control}});
             """)

@@ -114,6 +114,33 @@ void dispatch_ipc_request(std::unique_ptr<BodyReader> reader) {
 
 void read_body_chunk(std::unique_ptr<BodyReader> reader);
 
+// Appends what the stream holds without waiting. Returns false once the reader is finished with
+// (the request dispatched or failed), true when the rest must be waited for.
+bool read_ready_chunks(std::unique_ptr<BodyReader>& reader) {
+    auto* pollable = G_IS_POLLABLE_INPUT_STREAM(reader->stream.get())
+                         ? G_POLLABLE_INPUT_STREAM(reader->stream.get())
+                         : nullptr;
+    if (!pollable || !g_pollable_input_stream_can_poll(pollable)) return true;
+    std::uint8_t chunk[body_chunk_size];
+    for (;;) {
+        GError* raw_error = nullptr;
+        const gssize size =
+            g_pollable_input_stream_read_nonblocking(pollable, chunk, sizeof chunk, nullptr, &raw_error);
+        GErrorPtr error{raw_error};
+        if (size > 0) {
+            reader->body.insert(reader->body.end(), chunk, chunk + size);
+        } else if (size == 0) {
+            dispatch_ipc_request(std::move(reader));
+            return false;
+        } else if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+            return true;
+        } else {
+            webkit_uri_scheme_request_finish_error(reader->request.get(), error.get());
+            return false;
+        }
+    }
+}
+
 void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyReader> reader{static_cast<BodyReader*>(data)};
     GError* raw_error = nullptr;
@@ -133,7 +160,9 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     read_body_chunk(std::move(reader));
 }
 
+// Reads the body to its end: what is ready at once, then the rest as it arrives.
 void read_body_chunk(std::unique_ptr<BodyReader> reader) {
+    if (!read_ready_chunks(reader)) return;
     GInputStream* stream = reader->stream.get();
     g_input_stream_read_bytes_async(stream, body_chunk_size, G_PRIORITY_DEFAULT, nullptr,
                                     &on_body_chunk, reader.release());
