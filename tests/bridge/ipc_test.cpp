@@ -187,7 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "syntax error while parsing object key - invalid literal; last read: '1,<U+000A>  x'; "
                   "expected string literal at line 3 column 3"},
         CheckCase{"JsonTrailingText", [](auto& r) { set_body(r, "{} {}"); },
-                  "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 4"}),
+                  "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 4"},
+        // A number beyond a double's range once ended the process with an uncaught exception.
+        CheckCase{"JsonNumberOutOfRange", [](auto& r) { set_body(r, "{\"title\":\n 1e999}"); },
+                  "number out of range at line 2 column 6"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The request as the granted probe command received it.

@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal "
                        "at line 1 column 1"},
         BadMessageCase{"NotAnObject", "[1]", "the message must be a JSON object"},
+        BadMessageCase{"NumberOutOfRange", "{\"cmd\":\"x\",\"callback\":-2e400}", "number out of range at line 1 column 28"},
         BadMessageCase{"MissingCmd", without("cmd"), "missing member \"cmd\""},
         BadMessageCase{"CmdNumber", with("cmd", 1), "member \"cmd\" must be a string"},
         BadMessageCase{"CallbackString", with("callback", "11"), "member \"callback\" must be an unsigned 32-bit number"},

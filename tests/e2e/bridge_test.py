@@ -277,6 +277,9 @@ IPC_FETCHES = [
      {"status": 500, "body": "callback header value must be a numeric string", "response": None}),
     ("forged_key_text_body", {"method": "POST", "headers": "HEADERS_TEXT", "body": "x"},
      {"status": 500, "body": "content type text/plain is not implemented", "response": None}),
+    # A number beyond a double's range is a parse error, not the end of the program.
+    ("forged_key_huge_number", {"method": "POST", "headers": "HEADERS_FORGED", "body": "[1e999]"},
+     {"status": 500, "body": "number out of range at line 1 column 6", "response": None}),
 ]
 
 
@@ -286,6 +289,7 @@ class IpcAddressTest(BridgeTest):
             '"HEADERS_WITHOUT_KEY"': "ipcHeaders()",
             '"HEADERS_BAD_CALLBACK"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Kabuk-Callback': '-1'}}",
             '"HEADERS_TEXT"': f"{{...ipcHeaders({FORGED_KEY!r}), 'Content-Type': 'text/plain'}}",
+            '"HEADERS_FORGED"': f"ipcHeaders({FORGED_KEY!r})",
         }
         next_page = (f"track(ipcFetch('set_title', {{method: 'POST', body: '{{}}', "
                      f"headers: ipcHeaders({FORGED_KEY!r})}}));"

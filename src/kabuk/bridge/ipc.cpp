@@ -128,12 +128,10 @@ std::expected<ParsedRequest, std::string> parse_request(const IpcRequest& reques
         if (request.body.empty()) {
             parsed.payload = nlohmann::json::object();
         } else {
-            try {
-                parsed.payload = nlohmann::json::parse(request.body.begin(), request.body.end());
-            } catch (const nlohmann::json::parse_error& e) {
-                std::string_view body(reinterpret_cast<const char*>(request.body.data()), request.body.size());
-                return std::unexpected(wire::json_error_text(e, e.byte, body));
-            }
+            std::string_view body(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+            auto payload = wire::parse_json(body);
+            if (!payload) return std::unexpected(std::move(payload.error()));
+            parsed.payload = std::move(*payload);
         }
     } else {
         return std::unexpected("content type " + essence + " is not implemented");

@@ -141,12 +141,9 @@ std::unique_ptr<acl::AnswerChannel> answer_posted_message(const BridgeContext& c
 void serve_posted_message(const BridgeContext& context, std::shared_ptr<PageWebview> webview,
                           std::string_view text, std::string_view source_address) {
     if (!webview) return;
-    std::expected<PostedMessage, std::string> message = std::unexpected(std::string());
-    try {
-        message = read_message(json::parse(text));
-    } catch (const json::parse_error& e) {
-        message = std::unexpected(wire::json_error_text(e, e.byte, text));
-    }
+    std::expected<json, std::string> parsed = wire::parse_json(text);
+    std::expected<PostedMessage, std::string> message =
+        parsed ? read_message(std::move(*parsed)) : std::unexpected(std::move(parsed.error()));
     if (!message) {
         webview->evaluate_script("console.error(" + wire::json_string_literal("JSON error: " + message.error()) + ")");
         return;

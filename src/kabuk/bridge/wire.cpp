@@ -134,6 +134,24 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// `message`, then " at line L column C" for the position after `byte` characters of `input`.
+std::string at_position(std::string_view message, std::size_t byte, std::string_view input) {
+    std::string_view read = input.substr(0, std::min(byte, input.size()));
+    std::size_t line = 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+    std::size_t last_newline = read.rfind('\n');
+    std::size_t column = last_newline == std::string_view::npos ? byte : byte - (last_newline + 1);
+    std::string text = utf8_lossy(message);
+    text += " at line ";
+    text += std::to_string(line);
+    text += " column ";
+    text += std::to_string(column);
+    return text;
+}
+
+}  // namespace
+
 std::string json_error_text(const std::exception& error, std::size_t byte, std::string_view input) {
     // The parser's own text reads "[json.exception.parse_error.N] parse error at ...: message";
     // keep the message only, the position is counted below.
@@ -145,16 +163,26 @@ std::string json_error_text(const std::exception& error, std::size_t byte, std::
     }
     // `byte` counts the characters read, the failing one included (one past the end for an
     // error at the end of the input).
-    std::string_view read = input.substr(0, std::min(byte, input.size()));
-    std::size_t line = 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
-    std::size_t last_newline = read.rfind('\n');
-    std::size_t column = last_newline == std::string_view::npos ? byte : byte - (last_newline + 1);
-    std::string text = utf8_lossy(message);
-    text += " at line ";
-    text += std::to_string(line);
-    text += " column ";
-    text += std::to_string(column);
-    return text;
+    return at_position(message, byte, input);
+}
+
+std::expected<nlohmann::json, std::string> parse_json(std::string_view input) {
+    try {
+        return nlohmann::json::parse(input);
+    } catch (const nlohmann::json::parse_error& e) {
+        return std::unexpected(json_error_text(e, e.byte, input));
+    } catch (const nlohmann::json::out_of_range& e) {
+        // The parser names the number ("... number overflow parsing 'TEXT'") but not where it is.
+        std::string_view what = e.what();
+        std::size_t byte = input.size();
+        const auto open = what.find('\'');
+        const auto close = what.rfind('\'');
+        if (open != std::string_view::npos && close > open) {
+            const std::string_view number = what.substr(open + 1, close - open - 1);
+            if (const auto at = input.find(number); at != std::string_view::npos) byte = at + number.size();
+        }
+        return std::unexpected(at_position("number out of range", byte, input));
+    }
 }
 
 std::string json_string_literal(std::string_view text) {

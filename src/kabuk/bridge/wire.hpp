@@ -2,6 +2,7 @@
 // Wire names of the bridge and the small parsers that its requests need.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,11 @@ std::string utf8_lossy(std::string_view bytes);
 // A JSON parse error as the bridge reports it: the parser's message, " at line ", the line and
 // " column " with the column. Line and column are counted from the byte position in `input`.
 std::string json_error_text(const std::exception& error, std::size_t byte, std::string_view input);
+
+// Parses `input` as JSON. A syntax error gives json_error_text; a number too large for a double
+// gives "number out of range at line L column C", C being the column of the number's last
+// character where it first appears in `input`.
+std::expected<nlohmann::json, std::string> parse_json(std::string_view input);
 
 // The JSON string literal of `text`; invalid UTF-8 is replaced by U+FFFD.
 std::string json_string_literal(std::string_view text);
