@@ -190,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 4"},
         // A number beyond a double's range once ended the process with an uncaught exception.
         CheckCase{"JsonNumberOutOfRange", [](auto& r) { set_body(r, "{\"title\":\n 1e999}"); },
-                  "number out of range at line 2 column 6"}),
+                  "number out of range at line 2 column 6"},
+        CheckCase{"JsonNumberOutOfRangeAfterItsText", [](auto& r) { set_body(r, "[\"1e999\", 1e999]"); },
+                  "number out of range at line 1 column 15"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The request as the granted probe command received it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -166,23 +167,54 @@ std::string json_error_text(const std::exception& error, std::size_t byte, std::
     return at_position(message, byte, input);
 }
 
-std::expected<nlohmann::json, std::string> parse_json(std::string_view input) {
-    try {
-        return nlohmann::json::parse(input);
-    } catch (const nlohmann::json::parse_error& e) {
-        return std::unexpected(json_error_text(e, e.byte, input));
-    } catch (const nlohmann::json::out_of_range& e) {
-        // The parser names the number ("... number overflow parsing 'TEXT'") but not where it is.
-        std::string_view what = e.what();
-        std::size_t byte = input.size();
-        const auto open = what.find('\'');
-        const auto close = what.rfind('\'');
-        if (open != std::string_view::npos && close > open) {
-            const std::string_view number = what.substr(open + 1, close - open - 1);
-            if (const auto at = input.find(number); at != std::string_view::npos) byte = at + number.size();
-        }
-        return std::unexpected(at_position("number out of range", byte, input));
+namespace {
+
+// Builds the value like the parser's own DOM builder, but keeps where a parse failed and why,
+// which the parser's exceptions do not all tell.
+class PositionedBuilder {
+public:
+    using json = nlohmann::json;
+    explicit PositionedBuilder(json& result) : dom_(result, false) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(json::number_float_t value, const json::string_t& text) { return dom_.number_float(value, text); }
+    bool string(json::string_t& value) { return dom_.string(value); }
+    bool binary(json::binary_t& value) { return dom_.binary(value); }
+    bool start_object(std::size_t size) { return dom_.start_object(size); }
+    bool key(json::string_t& value) { return dom_.key(value); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t size) { return dom_.start_array(size); }
+    bool end_array() { return dom_.end_array(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
+        position_ = position;
+        number_overflow_ = dynamic_cast<const json::out_of_range*>(&error) != nullptr;
+        what_ = error.what();
+        return false;
     }
+
+    // The error text; `position` counts the characters read, the failing one included.
+    std::string error_text(std::string_view input) const {
+        if (number_overflow_) return at_position("number out of range", position_, input);
+        return json_error_text(std::runtime_error(what_), position_, input);
+    }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<json> dom_;
+    std::size_t position_ = 0;
+    bool number_overflow_ = false;
+    std::string what_;
+};
+
+}  // namespace
+
+std::expected<nlohmann::json, std::string> parse_json(std::string_view input) {
+    nlohmann::json result;
+    PositionedBuilder builder(result);
+    if (!nlohmann::json::sax_parse(input, &builder)) return std::unexpected(builder.error_text(input));
+    return result;
 }
 
 std::string json_string_literal(std::string_view text) {

@@ -47,7 +47,7 @@ std::string json_error_text(const std::exception& error, std::size_t byte, std::
 
 // Parses `input` as JSON. A syntax error gives json_error_text; a number too large for a double
 // gives "number out of range at line L column C", C being the column of the number's last
-// character where it first appears in `input`.
+// character.
 std::expected<nlohmann::json, std::string> parse_json(std::string_view input);
 
 // The JSON string literal of `text`; invalid UTF-8 is replaced by U+FFFD.
