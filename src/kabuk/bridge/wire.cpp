@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -151,12 +150,9 @@ std::string at_position(std::string_view message, std::size_t byte, std::string_
     return text;
 }
 
-}  // namespace
-
-std::string json_error_text(const std::exception& error, std::size_t byte, std::string_view input) {
-    // The parser's own text reads "[json.exception.parse_error.N] parse error at ...: message";
-    // keep the message only, the position is counted below.
-    std::string_view what = error.what();
+// The parser's own text reads "[json.exception.parse_error.N] parse error at ...: message";
+// keep the message only, the position is counted from `byte`.
+std::string syntax_error_text(std::string_view what, std::size_t byte, std::string_view input) {
     std::string_view message = what;
     if (auto at = what.find("parse error"); at != std::string_view::npos) {
         if (auto colon = what.find(": ", at); colon != std::string_view::npos)
@@ -165,6 +161,12 @@ std::string json_error_text(const std::exception& error, std::size_t byte, std::
     // `byte` counts the characters read, the failing one included (one past the end for an
     // error at the end of the input).
     return at_position(message, byte, input);
+}
+
+}  // namespace
+
+std::string json_error_text(const std::exception& error, std::size_t byte, std::string_view input) {
+    return syntax_error_text(error.what(), byte, input);
 }
 
 namespace {
@@ -190,7 +192,7 @@ public:
     bool end_array() { return dom_.end_array(); }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
         position_ = position;
-        number_overflow_ = dynamic_cast<const json::out_of_range*>(&error) != nullptr;
+        number_overflow_ = error.id == 406;  // out_of_range.406: a number too large for a double
         what_ = error.what();
         return false;
     }
@@ -198,7 +200,7 @@ public:
     // The error text; `position` counts the characters read, the failing one included.
     std::string error_text(std::string_view input) const {
         if (number_overflow_) return at_position("number out of range", position_, input);
-        return json_error_text(std::runtime_error(what_), position_, input);
+        return syntax_error_text(what_, position_, input);
     }
 
 private:
