@@ -34,8 +34,9 @@ def run(*command, check=True):
     return subprocess.run(command, capture_output=True, text=True, timeout=120, check=check)
 
 
-def x_windows(name_pattern):
-    found = run("xdotool", "search", "--name", name_pattern, check=False)
+def x_windows(name_pattern, visible=False):
+    found = run("xdotool", "search", *(["--onlyvisible"] if visible else []), "--name", name_pattern,
+                check=False)
     return [int(w) for w in found.stdout.split()]
 
 
@@ -111,11 +112,16 @@ class WineTest(unittest.TestCase):
         wait_for(lambda: not x_windows("^Error$") and not x_windows("^" + TITLE + "$"), 20, "windows to close")
 
     def start_until_dialog(self):
+        # Wine creates the dialog's X window before it maps it: only a mapped one can be used.
         self.program = Program()
-        return wait_for(lambda: x_windows("^Error$"), 60, "the missing-engine dialog")[0]
+        return wait_for(lambda: x_windows("^Error$", visible=True), 60, "the missing-engine dialog")[0]
 
-    def close_dialog_with(self, dialog, key):
-        run("xdotool", "windowactivate", "--sync", str(dialog), check=False)
+    def press_in_dialog(self, dialog, key):
+        # A key goes to whichever window has the focus: first make sure that is the dialog.
+        def active():
+            run("xdotool", "windowactivate", str(dialog), check=False)
+            return run("xdotool", "getactivewindow", check=False).stdout.strip() == str(dialog)
+        wait_for(active, 20, "the dialog to take the focus")
         run("xdotool", "key", "--clearmodifiers", key)
 
 
@@ -160,16 +166,17 @@ class MissingEngine(WineTest):
         # The data folder was created before the engine was looked at.
         self.assertEqual(len(data_folders()), 1)
 
-        self.close_dialog_with(dialog, "Return")
+        self.press_in_dialog(dialog, "Return")
         status, report = self.program.wait()
         self.assertEqual(status, 101)
         self.assertRegex(report, r"^\nthread 'main' \(\d+\) failed at [^\n]+:\d+:\d+:\n")
         self.assertTrue(report.split("\n", 2)[2].startswith(MISSING_ENGINE_REPORT), report)
         self.assertEqual(report.count("failed at"), 1)
 
-    # The close box, through the window manager. (Wine 8's task dialog ignores Escape.)
+    # The close box: the window manager asks the dialog to close (_NET_CLOSE_WINDOW, answered
+    # with WM_DELETE_WINDOW), whatever has the focus. (Wine 8's task dialog ignores Escape.)
     def test_closing_the_dialog_window_ends_it_too(self):
-        self.close_dialog_with(self.start_until_dialog(), "alt+F4")
+        run("wmctrl", "-i", "-c", hex(self.start_until_dialog()))
         status, report = self.program.wait()
         self.assertEqual(status, 101)
         self.assertIn("\n" + MISSING_ENGINE_REPORT, report)
