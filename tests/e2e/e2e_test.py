@@ -71,9 +71,22 @@ def trunc_div(n, d):
     return q if n >= 0 else -q
 
 
+def activate(window, timeout=10):
+    """Raises the window and waits until the window manager reports it active: a key goes to
+    whichever window has the focus."""
+    deadline = time.monotonic() + timeout
+    while True:
+        run("xdotool", "windowactivate", str(window), check=False)
+        if run("xdotool", "getactivewindow", check=False).strip() == str(window):
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError(f"window {window} did not become active within {timeout}s")
+        time.sleep(0.1)
+
+
 def close_as_user(window):
-    """Alt+F4 on the active window, which the window manager turns into a close request."""
-    run("xdotool", "windowactivate", "--sync", str(window), check=False)
+    """Alt+F4 on the window, which the window manager turns into a close request."""
+    activate(window)
     run("xdotool", "key", "--clearmodifiers", "alt+F4")
 
 
@@ -315,7 +328,7 @@ class MissingEngineTest(ProgramTest):
         self.assertTrue(find_windows("^" + TITLE + "$"))
         self.assertTrue(os.path.isdir(self.data_folder()))
 
-        run("xdotool", "windowactivate", "--sync", str(dialog), check=False)
+        activate(dialog)
         run("xdotool", "key", "shift+Tab", "Return")
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and not os.path.exists(opened):
@@ -323,7 +336,7 @@ class MissingEngineTest(ProgramTest):
         self.assertEqual(open(opened).read().strip(), "https://webkitgtk.org/")
         self.assertEqual(find_windows("^Error$"), [dialog], "the link keeps the dialog open")
 
-        run("xdotool", "windowactivate", "--sync", str(dialog), check=False)
+        activate(dialog)
         run("xdotool", "key", "Tab", "Return")
         status, err = self.finish(process)
         self.assertEqual(status, 101, err)
