@@ -15,11 +15,12 @@ if ((build)); then
   cmake --preset e2e >/dev/null
   cmake --build --preset e2e -j4 --target solvari-film kabuk-webkit
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j4 --target kabuk-bare-window
+  cmake --build --preset bench -j4 --target kabuk-bare-window kabuk-bench-page-scripts
 fi
 
 harness=(python3 "$root/bench/harness/whole_program.py"
-         --program "$root/build/e2e/solvari-film" --bare "$root/build/bench/kabuk-bare-window" "$@")
+         --program "$root/build/e2e/solvari-film" --bare "$root/build/bench/kabuk-bare-window"
+         --page-scripts "$root/build/bench/kabuk-bench-page-scripts" "$@")
 export KABUK_TEST_DISPLAY=${KABUK_TEST_DISPLAY:-71}
 
 if [[ $(id -u) -eq 0 ]] && unshare --net true 2>/dev/null; then

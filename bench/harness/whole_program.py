@@ -31,6 +31,8 @@ from pathlib import Path
 HOST = "127.0.0.1"
 PORT = 47800
 START_PAGE = f"http://{HOST}:{PORT}/"
+# The same page with the program's page scripts run first (the bridge-in-bare launch).
+SCRIPTED_PAGE_PATH = "/with-page-scripts"
 
 COMMAND = "plugin:window|set_title"
 REFUSAL = f"Command {COMMAND} not allowed by ACL"
@@ -157,6 +159,7 @@ class Launch:
 class Service(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    page_scripts = ""  # the program's page scripts, when the bridge-in-bare launch is made
 
     def __init__(self):
         super().__init__((HOST, PORT), Handler)
@@ -195,11 +198,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         now = time.monotonic()
         launch = self.current()
-        if self.path == "/":
+        if self.path in ("/", SCRIPTED_PAGE_PATH):
             if launch and not launch.first_request.is_set():
                 launch.first_request_at = now
                 launch.first_request.set()
-            self.answer(200, PAGE.encode(), "text/html; charset=utf-8")
+            page = PAGE
+            if self.path == SCRIPTED_PAGE_PATH:
+                # In a script element of their own, ahead of the page's, as the engine runs
+                # them at document start.
+                page = page.replace("<script>", "<script>" + self.server.page_scripts + "</script>\n<script>", 1)
+            self.answer(200, page.encode(), "text/html; charset=utf-8")
         elif self.path == "/go":
             plan = {"round_trips": False}
             if launch and launch.go.wait(ENGINE_UP_TIMEOUT + LOAD_TIMEOUT + SETTLE_AFTER_LOAD):
@@ -349,17 +357,18 @@ class Figures:
     failure: str | None = None
 
 
-def check_round_trips(result: dict, through_bridge: bool) -> str | None:
-    """The calls must have had the answer that the figure claims to measure."""
+def check_round_trips(result: dict, through_bridge: bool, program_host: bool) -> str | None:
+    """The calls must have had the answer that the figure claims to measure: the program's host
+    refuses the command; the bare handler answers null."""
     if "failure" in result:
         return result["failure"]
     if result.get("bridge") != through_bridge:
         return "the page " + ("found no bridge" if through_bridge else "found a bridge")
     for key in ("first", "last"):
         outcome = result.get(key) or {}
-        if through_bridge and (outcome.get("ok") or outcome.get("value") != REFUSAL):
+        if program_host and (outcome.get("ok") or outcome.get("value") != REFUSAL):
             return f"the program answered {outcome!r}, not the refusal {REFUSAL!r}"
-        if not through_bridge and (not outcome.get("ok") or outcome.get("value") is not None):
+        if not program_host and (not outcome.get("ok") or outcome.get("value") is not None):
             return f"the bare handler answered {outcome!r}"
     return None
 
@@ -417,7 +426,7 @@ def run_launch(service: Service, command: list[str], scratch: Path, plan: dict, 
                 if start:
                     spent = end["cpu_seconds"] - start["cpu_seconds"]
                     figures.cpu_per_round_trip_us[end["name"]] = spent / calls * 1e6
-            problem = check_round_trips(result, plan["through_bridge"])
+            problem = check_round_trips(result, plan["through_bridge"], plan["program_host"])
             if problem:
                 figures.failure = problem
                 return figures
@@ -536,6 +545,20 @@ def report(results: dict[str, list[Figures]], out=sys.stdout) -> bool:
     return all_met
 
 
+def report_page_side(results: dict[str, list[Figures]], out=sys.stdout):
+    """The bridge's page side in the bare window, beside the bare page's own fetch there."""
+    scripted, bare = results["bridge-in-bare"], results["bare-ipc"]
+    if not scripted:
+        return
+    print("bridge-in-bare: the program's page scripts and invoke in the bare window", file=out)
+    for key, label in (("sequential_rate", "round trips/s, sequential"),
+                       ("concurrent_rate", "round trips/s, 100 in flight")):
+        a = median_min_max([getattr(f, key) for f in scripted if getattr(f, key) is not None])
+        b = median_min_max([getattr(f, key) for f in bare if getattr(f, key) is not None])
+        ratio = f"{a[0] / b[0]:.3f} × bare-ipc" if a and b and b[0] else ""
+        print(f"  {label:<38} {fmt(a, '{:.0f}'):<28} {ratio}", file=out)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the end-to-end build of the program")
@@ -547,7 +570,9 @@ def main() -> int:
     parser.add_argument("--in-flight", type=int, default=100, help="calls in flight at once")
     parser.add_argument("--seconds", type=float, default=5.0, help="time cap of each call loop")
     parser.add_argument("--launches", default="program,bare,program-ipc,bare-ipc",
-                        help="which launches each round makes (for profiling one of them)")
+                        help="which launches each round makes, from program, bare, program-ipc, "
+                             "bare-ipc and bridge-in-bare (for profiling one of them)")
+    parser.add_argument("--page-scripts", help="kabuk-bench-page-scripts, for bridge-in-bare")
     parser.add_argument("--json", help="also write every launch's figures to this file")
     parser.add_argument("--log", help="the launched programs' output (default: a temporary file)")
     args = parser.parse_args()
@@ -573,14 +598,24 @@ def main() -> int:
     launches = [
         ("program", [args.program], {"round_trips": False}),
         ("bare", [args.bare, START_PAGE], {"round_trips": False}),
-        ("program-ipc", [args.program], dict(round_trip_plan, through_bridge=True)),
-        ("bare-ipc", [args.bare, "--ipc", START_PAGE], dict(round_trip_plan, through_bridge=False)),
+        ("program-ipc", [args.program], dict(round_trip_plan, through_bridge=True, program_host=True)),
+        ("bare-ipc", [args.bare, "--ipc", START_PAGE],
+         dict(round_trip_plan, through_bridge=False, program_host=False)),
+        # The program's page side against the bare handler: the bridge's invoke, with the
+        # program's host out of the way.
+        ("bridge-in-bare", [args.bare, "--ipc", START_PAGE.rstrip("/") + SCRIPTED_PAGE_PATH],
+         dict(round_trip_plan, through_bridge=True, program_host=False)),
     ]
     results: dict[str, list[Figures]] = {name: [] for name, _, _ in launches}
     chosen = set(args.launches.split(","))
     if not chosen <= set(results):
         parser.error(f"--launches takes names from {', '.join(results)}")
     launches = [launch for launch in launches if launch[0] in chosen]
+    if "bridge-in-bare" in chosen:
+        if not args.page_scripts:
+            parser.error("bridge-in-bare needs --page-scripts")
+        service.page_scripts = subprocess.run([args.page_scripts], check=True, capture_output=True,
+                                              text=True).stdout
     failures = 0
     try:
         with open(log_path, "a") as log:
@@ -612,9 +647,12 @@ def main() -> int:
     print(f"{args.rounds} rounds after {args.warmup} warm-up, interleaved program / bare")
     for name in ("program", "bare"):
         print(f"  {name} tree at load + 2 s (median of each process): {tree_summary(results[name])}")
-    for name in ("program-ipc", "bare-ipc"):
+    for name in ("program-ipc", "bare-ipc", "bridge-in-bare"):
+        if name not in chosen:
+            continue
         print(f"  {name} CPU per round trip (median of each process): {round_trip_cpu(results[name])}")
     all_met = report(results)
+    report_page_side(results)
     if failures:
         print(f"{failures} launches failed; see {log_path}")
     if failures == 0:
