@@ -77,7 +77,9 @@ TEST(Wire, JsonErrorPositionAgreesWithTheParser) {
             nlohmann::json parsed = nlohmann::json::parse(input);
             ADD_FAILURE() << input << " parsed as " << parsed.dump();
         } catch (const nlohmann::json::parse_error& e) {
-            std::string text = json_error_text(e, e.byte, input);
+            auto parsed = parse_json(input);
+            ASSERT_FALSE(parsed) << input;
+            const std::string& text = parsed.error();
             std::string what = e.what();
             auto at = what.find(" at line ");
             auto colon = what.find(": ", at);

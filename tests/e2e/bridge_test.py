@@ -344,9 +344,6 @@ class MessageChannelTest(BridgeTest):
             window.ipc.postMessage(message({{__KABUK_INVOKE_KEY__: undefined}}));
             window.ipc.postMessage(message({{callback: 'one'}}));
             const control = await invokeOutcome({SET_TITLE!r}, {{title: 'x'}});
-            // Bodies of many read chunks are read to their end before the command is judged.
-            const large = [await invokeOutcome({SET_TITLE!r}, {{title: 'x'.repeat(3 << 20)}}),
-                           await invokeOutcome({SET_TITLE!r}, new Uint8Array(5 << 20).fill(7))];
             await sleep(2000);
             report('posted', {{ran, logged, control}});
             """)

@@ -1,7 +1,6 @@
 #include "kabuk/bridge/wire.hpp"
 
 #include <algorithm>
-#include <exception>
 
 #include <nlohmann/json.hpp>
 
@@ -163,13 +162,6 @@ std::string syntax_error_text(std::string_view what, std::size_t byte, std::stri
     return at_position(message, byte, input);
 }
 
-}  // namespace
-
-std::string json_error_text(const std::exception& error, std::size_t byte, std::string_view input) {
-    return syntax_error_text(error.what(), byte, input);
-}
-
-namespace {
 
 // Builds the value like the parser's own DOM builder, but keeps where a parse failed and why,
 // which the parser's exceptions do not all tell.

@@ -41,13 +41,10 @@ std::string percent_decode_lossy(std::string_view input);
 // https://encoding.spec.whatwg.org/#utf-8-decoder with replacement; the output is valid UTF-8.
 std::string utf8_lossy(std::string_view bytes);
 
-// A JSON parse error as the bridge reports it: the parser's message, " at line ", the line and
-// " column " with the column. Line and column are counted from the byte position in `input`.
-std::string json_error_text(const std::exception& error, std::size_t byte, std::string_view input);
-
-// Parses `input` as JSON. A syntax error gives json_error_text; a number too large for a double
-// gives "number out of range at line L column C", C being the column of the number's last
-// character.
+// Parses `input` as JSON. A parse error comes back as the bridge reports it: the parser's
+// message, then " at line L column C", counted from the byte position where the parse failed.
+// A number too large for a double gives the message "number out of range", C being the column
+// of the number's last character.
 std::expected<nlohmann::json, std::string> parse_json(std::string_view input);
 
 // The JSON string literal of `text`; invalid UTF-8 is replaced by U+FFFD.
