@@ -29,10 +29,10 @@ test('callbacks: identifiers, one-shot wrappers, unknown identifiers', () => {
     window.__seen = []
     window.__once = b.transformCallback((v) => window.__seen.push(['once', v]), true)
   `)
-  assert.deepEqual(page.draws, [{ type: 'Uint32Array', length: 1 }])
+  // Words are drawn from the random source in batches; each registration takes the next one.
+  assert.deepEqual(page.draws, [{ type: 'Uint32Array', length: 64 }])
   assert.equal(page.window.__once, 4294967295)
 
-  page.nextRandom = 7
   page.eval(`
     window.__kept = b.transformCallback((v) => window.__seen.push(['kept', v]))
     window.__empty = b.transformCallback(undefined, true)
@@ -43,8 +43,11 @@ test('callbacks: identifiers, one-shot wrappers, unknown identifiers', () => {
     b.runCallback(window.__empty, 5)
     b.unregisterCallback(12345)
   `)
+  // The fake source counts on from 4294967295, which wraps to 0 in a 32-bit word.
+  assert.equal(page.window.__kept, 0)
+  assert.equal(page.window.__empty, 1)
   assert.equal(JSON.stringify(page.window.__seen), '[["once",1],["kept",3],["kept",4]]')
-  assert.deepEqual([...page.bridge().callbacks.keys()], [7])
+  assert.deepEqual([...page.bridge().callbacks.keys()], [0])
 
   // The second run of the one-shot callback found nothing: one warning, nothing thrown.
   assert.equal(page.warnings.length, 1)
@@ -52,9 +55,15 @@ test('callbacks: identifiers, one-shot wrappers, unknown identifiers', () => {
   assert.match(page.warnings[0][0], /4294967295/)
   assert.match(page.warnings[0][0], /reloaded/)
 
+  // No word is handed out twice: the rest of the batch, then a fresh draw.
+  page.eval('window.__rest = Array.from({ length: 61 }, () => b.transformCallback(undefined, true))')
+  assert.deepEqual([...page.window.__rest], Array.from({ length: 61 }, (_, i) => i + 2))
+  assert.equal(page.draws.length, 1)
+
   // A registration under an identifier already in use replaces the earlier one.
-  page.nextRandom = 7
-  page.eval(`b.transformCallback((v) => window.__seen.push(['replaced', v])); b.runCallback(7, 6)`)
+  page.nextRandom = 0
+  page.eval(`b.transformCallback((v) => window.__seen.push(['replaced', v])); b.runCallback(0, 6)`)
+  assert.deepEqual(page.draws, [{ type: 'Uint32Array', length: 64 }, { type: 'Uint32Array', length: 64 }])
   assert.equal(JSON.stringify(page.window.__seen.at(-1)), '["replaced",6]')
 })
 

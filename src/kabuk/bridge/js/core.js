@@ -18,8 +18,21 @@ function unregisterCallback(id) {
   callbacks.delete(id)
 }
 
+// Callback identifiers are words from the page's cryptographic random source, one fresh word
+// per registration. They are drawn 64 at a time, since every draw is a call into the engine.
+const randomWords = new Uint32Array(64)
+let nextRandomWord = randomWords.length
+
+function drawCallbackIdentifier() {
+  if (nextRandomWord === randomWords.length) {
+    window.crypto.getRandomValues(randomWords)
+    nextRandomWord = 0
+  }
+  return randomWords[nextRandomWord++]
+}
+
 function transformCallback(callback, once = false) {
-  const identifier = window.crypto.getRandomValues(new Uint32Array(1))[0]
+  const identifier = drawCallbackIdentifier()
   callbacks.set(identifier, (data) => {
     if (once) {
       unregisterCallback(identifier)

@@ -6,6 +6,10 @@
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
 
   function ipcReplacer(_key, value) {
+    // Most values on the way are primitives, which are never converted.
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
+      return value
+    }
     if (value instanceof Map) {
       return Object.fromEntries(value.entries())
     }
@@ -26,36 +30,38 @@
   // Once a request over the custom protocol has failed, this document uses the message channel.
   let customProtocolIpcFailed = false
 
-  function readAnswer(response, callback, error) {
-    const callbackId = response.headers.get('Kabuk-Response') === 'ok' ? callback : error
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
-    let body
-    switch (contentType) {
+  // Reads the answer's body by its content type, cut at the first comma.
+  function readBody(response) {
+    const contentType = response.headers.get('Content-Type')
+    const comma = contentType === null ? -1 : contentType.indexOf(',')
+    switch (comma < 0 ? contentType : contentType.slice(0, comma)) {
       case 'application/json':
-        body = response.json()
-        break
+        return response.json()
       case 'text/plain':
-        body = response.text()
-        break
+        return response.text()
       default:
-        body = response.arrayBuffer()
+        return response.arrayBuffer()
     }
-    return body.then((value) => ({ callbackId, value }))
   }
 
   function sendOverCustomProtocol(message) {
     const { cmd, callback, error, payload, options } = message
     const { contentType, data } = processIpcMessage(payload)
-    const headers = new Headers((options && options.headers) || {})
+    const headers = new Headers((options && options.headers) || undefined)
     headers.set('Content-Type', contentType)
     headers.set('Kabuk-Callback', callback)
     headers.set('Kabuk-Error', error)
     headers.set('Kabuk-Invoke-Key', __KABUK_INVOKE_KEY__)
     const address = window.__KABUK_INTERNALS__.convertFileSrc(cmd, 'ipc')
+    // The outcome header picks the callback; the body is read by its content type.
+    let callbackId
     fetch(address, { method: 'POST', body: data, headers })
-      .then((response) => readAnswer(response, callback, error))
+      .then((response) => {
+        callbackId = response.headers.get('Kabuk-Response') === 'ok' ? callback : error
+        return readBody(response)
+      })
       .then(
-        ({ callbackId, value }) => {
+        (value) => {
           window.__KABUK_INTERNALS__.runCallback(callbackId, value)
         },
         (failure) => {
