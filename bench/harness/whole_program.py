@@ -431,8 +431,9 @@ def run_launch(service: Service, command: list[str], scratch: Path, plan: dict, 
                 figures.failure = problem
                 return figures
             seq, conc = result["sequential"], result["concurrent"]
-            figures.sequential_rate = seq["done"] / seq["seconds"]
-            figures.concurrent_rate = conc["done"] / conc["seconds"]
+            # A loop of no calls (when profiling the other one) takes no time and has no rate.
+            figures.sequential_rate = seq["done"] / seq["seconds"] if seq["seconds"] > 0 else 0.0
+            figures.concurrent_rate = conc["done"] / conc["seconds"] if conc["seconds"] > 0 else 0.0
 
         tree = sorted(set(tree) | set(process_tree(process.pid)))
         terminated_at = time.monotonic()
