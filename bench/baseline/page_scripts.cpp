@@ -7,16 +7,14 @@
 #include <string_view>
 
 #include "app/context.hpp"
+#include "kabuk/app/application.hpp"
 #include "kabuk/bridge/scripts.hpp"
 
 int main() {
     constexpr std::string_view bench_invoke_key = "bench-invoke-key-000";
     const kabuk::ApplicationContext context = solvari::build_application_context(kabuk::FrontendFileSet{});
-    const kabuk::WindowDefinition& main_window = context.configuration.windows.front();
     const std::string transport = kabuk::bridge::render_transport_script(bench_invoke_key);
-    const auto scripts = kabuk::bridge::assemble_page_scripts(kabuk::bridge::PageScriptInputs{
-        transport, main_window.label, main_window.label, context.configuration.security.freeze_prototype,
-        main_window.use_https_scheme, context.global_api_scripts ? &*context.global_api_scripts : nullptr});
+    const auto scripts = kabuk::page_scripts_for(context, context.configuration.windows.front(), transport);
     // Each script ends with a line break and a semicolon, so none runs into the next.
     for (const auto& script : scripts) std::printf("%s\n;\n", script.c_str());
     return 0;

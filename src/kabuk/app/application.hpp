@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace kabuk {
 
 struct ApplicationContext;  // kabuk/context/application_context.hpp
+struct WindowDefinition;    // kabuk/context/window_definition.hpp
 class HostLoop;
 namespace acl { struct JudgeState; }
 namespace bridge { struct BridgeContext; class ChannelDataCache; }
@@ -92,5 +94,10 @@ public:
 
 std::expected<std::unique_ptr<Application>, BuildError> build_application(AppBuilder builder,
                                                                          ApplicationContext context);
+
+// The scripts that every page of `window`'s web view gets, in the order the engine receives
+// them; the web view carries the window's label.
+std::vector<std::string> page_scripts_for(const ApplicationContext& context, const WindowDefinition& window,
+                                          std::string_view transport_script);
 
 }  // namespace kabuk

@@ -162,7 +162,6 @@ std::string syntax_error_text(std::string_view what, std::size_t byte, std::stri
     return at_position(message, byte, input);
 }
 
-
 // Builds the value like the parser's own DOM builder, but keeps where a parse failed and why,
 // which the parser's exceptions do not all tell.
 class PositionedBuilder {

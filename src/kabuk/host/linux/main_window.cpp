@@ -11,7 +11,6 @@
 #include "kabuk/app/application.hpp"
 #include "kabuk/app/host.hpp"
 #include "kabuk/bridge/ipc.hpp"
-#include "kabuk/bridge/scripts.hpp"
 #include "kabuk/context/application_context.hpp"
 #include "kabuk/host/linux/drop_adapter.hpp"
 #include "kabuk/host/linux/engine_loader.hpp"
@@ -231,10 +230,7 @@ std::expected<KabukEngineView*, std::string> create_web_view(MainWindow& main, c
     if (!arguments) return std::unexpected(arguments.error());
     const auto switches = window::interpret_engine_arguments(*arguments);
 
-    const std::vector<std::string> scripts = bridge::assemble_page_scripts(bridge::PageScriptInputs{
-        main.app->transport_script(), definition.label, definition.label,
-        context.configuration.security.freeze_prototype, definition.use_https_scheme,
-        context.global_api_scripts ? &*context.global_api_scripts : nullptr});
+    const std::vector<std::string> scripts = page_scripts_for(context, definition, main.app->transport_script());
     std::vector<const char*> script_texts;
     for (const auto& script : scripts) script_texts.push_back(script.c_str());
 
