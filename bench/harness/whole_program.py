@@ -41,6 +41,7 @@ SETTLE_AFTER_LOAD = 2.0        # seconds between the load event and the memory/C
 ENGINE_UP_TIMEOUT = 30.0       # spawn -> first request
 LOAD_TIMEOUT = 30.0            # first request -> load event
 ROUND_TRIP_TIMEOUT = 60.0      # release -> round-trip results
+STALL_TIMEOUT = 10             # seconds without an answer before the page reports a stall
 SHUTDOWN_TIMEOUT = 5.0         # SIGTERM -> everything gone, else SIGKILL
 SHUTDOWN_TARGET = 1.0          # nothing may be left this long after SIGTERM
 
@@ -112,15 +113,37 @@ async function concurrent(call, count, inFlight, seconds) {
 }
 
 let calls = 0;
+let answers = 0;
+let phase = 'first call';
 async function roundTrips(plan) {
   const once = window.__KABUK_INTERNALS__ ? bridgeCall : bareCall;
-  const call = () => { calls += 1; return once(); };
+  const call = () => { calls += 1; return once().finally(() => { answers += 1; }); };
   const first = await call();
+  phase = 'warm-up';
   await sequential(call, plan.warmup, plan.seconds);
+  phase = 'sequential';
   const seq = await sequential(call, plan.sequential, plan.seconds);
+  phase = 'concurrent';
   const conc = await concurrent(call, plan.concurrent, plan.in_flight, plan.seconds);
+  phase = 'last call';
   const last = await call();
   return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc, calls };
+}
+
+// A call that never settles would hold the loops forever; say where it happened instead.
+function stalled(seconds) {
+  return new Promise((resolve) => {
+    let seen = -1;
+    let still = 0;
+    const timer = setInterval(() => {
+      if (answers !== seen) { seen = answers; still = 0; return; }
+      if (++still < seconds) return;
+      clearInterval(timer);
+      const registry = window.__KABUK_INTERNALS__ ? window.__KABUK_INTERNALS__.callbacks.size : 0;
+      resolve({ failure: `no answer for ${seconds} s in the ${phase} loop: ${calls} calls made, ` +
+                         `${answers} answered, ${registry} callbacks registered` });
+    }, 1000);
+  });
 }
 
 window.addEventListener('load', async () => {
@@ -129,7 +152,7 @@ window.addEventListener('load', async () => {
   if (!plan.round_trips) return;
   let result;
   try {
-    result = await roundTrips(plan);
+    result = await Promise.race([roundTrips(plan), stalled(plan.stall_seconds)]);
   } catch (e) {
     result = { failure: String(e) };
   }
@@ -595,7 +618,7 @@ def main() -> int:
 
     round_trip_plan = {"round_trips": True, "warmup": 100, "sequential": args.sequential,
                        "concurrent": args.concurrent, "in_flight": args.in_flight,
-                       "seconds": args.seconds}
+                       "seconds": args.seconds, "stall_seconds": STALL_TIMEOUT}
     launches = [
         ("program", [args.program], {"round_trips": False}),
         ("bare", [args.bare, START_PAGE], {"round_trips": False}),
