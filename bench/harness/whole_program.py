@@ -113,11 +113,10 @@ async function concurrent(call, count, inFlight, seconds) {
 }
 
 let calls = 0;
-let answers = 0;
 let phase = 'first call';
 async function roundTrips(plan) {
   const once = window.__KABUK_INTERNALS__ ? bridgeCall : bareCall;
-  const call = () => { calls += 1; return once().finally(() => { answers += 1; }); };
+  const call = () => { calls += 1; return once(); };
   const first = await call();
   phase = 'warm-up';
   await sequential(call, plan.warmup, plan.seconds);
@@ -130,18 +129,19 @@ async function roundTrips(plan) {
   return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc, calls };
 }
 
-// A call that never settles would hold the loops forever; say where it happened instead.
+// A call that never settles would hold the loops forever; say where it happened instead. Every
+// loop makes its next call only once an earlier one has settled, so calls stop being made.
 function stalled(seconds) {
   return new Promise((resolve) => {
     let seen = -1;
     let still = 0;
     const timer = setInterval(() => {
-      if (answers !== seen) { seen = answers; still = 0; return; }
+      if (calls !== seen) { seen = calls; still = 0; return; }
       if (++still < seconds) return;
       clearInterval(timer);
       const registry = window.__KABUK_INTERNALS__ ? window.__KABUK_INTERNALS__.callbacks.size : 0;
-      resolve({ failure: `no answer for ${seconds} s in the ${phase} loop: ${calls} calls made, ` +
-                         `${answers} answered, ${registry} callbacks registered` });
+      resolve({ failure: `no answer for ${seconds} s in the ${phase} loop, after ${calls} calls; ` +
+                         `${registry} callbacks registered` });
     }, 1000);
   });
 }
