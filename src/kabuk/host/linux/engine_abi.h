@@ -24,7 +24,8 @@ typedef struct KabukEngineHeader {
     const char* value;
 } KabukEngineHeader;
 
-/* A request to the local IPC scheme, body read in full. Valid during the hook call only. */
+/* A request to the local IPC scheme, body read in full. Valid during the hook call only, and
+ * only until the hook answers it or lets it go. */
 typedef struct KabukEngineRequest {
     const char* method;
     const char* path;

@@ -83,6 +83,7 @@ void on_ipc_request(void* data, const KabukEngineRequest* request, KabukEngineRe
     bridge::IpcRequest plain;
     plain.method = request->method;
     plain.path = request->path;
+    plain.headers.reserve(request->header_count);
     for (size_t i = 0; i < request->header_count; ++i) {
         plain.headers.push_back({request->headers[i].name, request->headers[i].value});
     }

@@ -91,18 +91,18 @@ void dispatch_ipc_request(std::unique_ptr<BodyReader> reader) {
     }
     WebKitURISchemeRequest* request = reader->request.get();
 
-    std::vector<std::pair<std::string, std::string>> owned_headers;
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        soup_message_headers_foreach(
-            headers,
-            [](const char* name, const char* value, gpointer data) {
-                static_cast<decltype(owned_headers)*>(data)->emplace_back(name, value);
-            },
-            &owned_headers);
-    }
+    // The names and values stay the request's, like its method and path: they last until the
+    // hook answers or lets the request go, and the hook copies what it keeps before that.
     std::vector<KabukEngineHeader> headers;
-    headers.reserve(owned_headers.size());
-    for (const auto& [name, value] : owned_headers) headers.push_back({name.c_str(), value.c_str()});
+    if (SoupMessageHeaders* soup_headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        headers.reserve(16);
+        soup_message_headers_foreach(
+            soup_headers,
+            [](const char* name, const char* value, gpointer data) {
+                static_cast<std::vector<KabukEngineHeader>*>(data)->push_back({name, value});
+            },
+            &headers);
+    }
 
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
