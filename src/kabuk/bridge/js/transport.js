@@ -19,7 +19,7 @@
     if (value instanceof ArrayBuffer) {
       return Array.from(new Uint8Array(value))
     }
-    if (typeof value === 'object' && value !== null && '__KABUK_TO_IPC_KEY__' in value) {
+    if (typeof value === 'object' && '__KABUK_TO_IPC_KEY__' in value) {
       return value.__KABUK_TO_IPC_KEY__()
     }
     return value
