@@ -42,6 +42,8 @@ ENGINE_UP_TIMEOUT = 30.0       # spawn -> first request
 LOAD_TIMEOUT = 30.0            # first request -> load event
 ROUND_TRIP_TIMEOUT = 60.0      # release -> round-trip results
 STALL_TIMEOUT = 10             # seconds without an answer before the page reports a stall
+WARMUP_SECONDS = 10.0          # time cap of the warm-up calls
+SAMPLE_TIMEOUT = 5.0           # /warmed -> the harness's sample of the tree
 SHUTDOWN_TIMEOUT = 5.0         # SIGTERM -> everything gone, else SIGKILL
 SHUTDOWN_TARGET = 1.0          # nothing may be left this long after SIGTERM
 
@@ -119,14 +121,17 @@ async function roundTrips(plan) {
   const call = () => { calls += 1; return once(); };
   const first = await call();
   phase = 'warm-up';
-  await sequential(call, plan.warmup, plan.seconds);
+  await sequential(call, plan.warmup, plan.warmup_seconds);
+  await post('/warmed', { calls });
+  const warmed = calls;
   phase = 'sequential';
   const seq = await sequential(call, plan.sequential, plan.seconds);
   phase = 'concurrent';
   const conc = await concurrent(call, plan.concurrent, plan.in_flight, plan.seconds);
   phase = 'last call';
   const last = await call();
-  return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc, calls };
+  return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc, calls,
+           measured_calls: calls - warmed };
 }
 
 // A call that never settles would hold the loops forever; say where it happened instead. Every
@@ -175,6 +180,8 @@ class Launch:
         self.loaded = threading.Event()
         self.loaded_at = 0.0
         self.go = threading.Event()
+        self.warmed = threading.Event()   # the page has made its warm-up calls
+        self.sampled = threading.Event()  # the harness has sampled the tree after them
         self.result = threading.Event()
         self.result_value: dict | None = None
 
@@ -248,12 +255,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 launch.loaded_at = now
                 launch.loaded.set()
             self.answer(204, b"", "text/plain")
+        elif self.path == "/warmed" and launch:
+            # The page waits for this answer, so the sample is taken before its measured loops.
+            launch.warmed.set()
+            launch.sampled.wait(SAMPLE_TIMEOUT)
+            self.answer(204, b"", "text/plain")
         elif self.path == "/result" and launch:
             try:
                 launch.result_value = json.loads(body)
             except ValueError:
                 launch.result_value = {"failure": "unreadable result"}
             launch.result.set()
+            launch.warmed.set()  # a page that failed in its warm-up posts no /warmed
             self.answer(204, b"", "text/plain")
         else:
             self.answer(404, b"not found", "text/plain")
@@ -435,15 +448,18 @@ def run_launch(service: Service, command: list[str], scratch: Path, plan: dict, 
         figures.cpu_seconds = sample.cpu_seconds
         figures.processes = sample.processes
 
-        before = sample_tree(process.pid) if plan.get("round_trips") else None
         launch.go.set()
         if plan.get("round_trips"):
-            if not launch.result.wait(ROUND_TRIP_TIMEOUT):
+            # CPU per round trip counts the measured loops only, not the warm-up calls.
+            warmed = launch.warmed.wait(ROUND_TRIP_TIMEOUT)
+            before = sample_tree(process.pid)
+            launch.sampled.set()
+            if not warmed or not launch.result.wait(ROUND_TRIP_TIMEOUT):
                 figures.failure = "no round-trip results"
                 return figures
             result = launch.result_value or {}
             after = sample_tree(process.pid)
-            calls = max(1, int(result.get("calls") or 1))
+            calls = max(1, int(result.get("measured_calls") or 1))
             for end in after.processes:
                 start = next((p for p in before.processes if p["pid"] == end["pid"]), None)
                 if start:
@@ -589,6 +605,10 @@ def main() -> int:
     parser.add_argument("--bare", required=True, help="the bare window (kabuk-bare-window)")
     parser.add_argument("--rounds", type=int, default=7, help="measured rounds (default 7)")
     parser.add_argument("--warmup", type=int, default=1, help="rounds not counted (default 1)")
+    # The engine takes a few thousand calls to reach its steady rate (its JIT compiles the page's
+    # code in tiers): over the first 500 the rate is a third to a half of where it settles.
+    parser.add_argument("--warmup-calls", type=int, default=4000,
+                        help="sequential calls before the measured loops (default 4000)")
     parser.add_argument("--sequential", type=int, default=2000, help="sequential calls per launch")
     parser.add_argument("--concurrent", type=int, default=10000, help="concurrent calls per launch")
     parser.add_argument("--in-flight", type=int, default=100, help="calls in flight at once")
@@ -603,6 +623,8 @@ def main() -> int:
 
     if args.rounds < 1 or args.rounds > 50 or args.warmup < 0 or args.warmup > 5:
         parser.error("--rounds must be 1 to 50 and --warmup 0 to 5")
+    if args.warmup_calls < 0:
+        parser.error("--warmup-calls must not be negative")
     for path in (args.program, args.bare):
         if not os.access(path, os.X_OK):
             parser.error(f"{path} is not an executable")
@@ -616,7 +638,8 @@ def main() -> int:
     service = Service()
     threading.Thread(target=service.serve_forever, daemon=True).start()
 
-    round_trip_plan = {"round_trips": True, "warmup": 100, "sequential": args.sequential,
+    round_trip_plan = {"round_trips": True, "warmup": args.warmup_calls, "warmup_seconds": WARMUP_SECONDS,
+                       "sequential": args.sequential,
                        "concurrent": args.concurrent, "in_flight": args.in_flight,
                        "seconds": args.seconds, "stall_seconds": STALL_TIMEOUT}
     launches = [
