@@ -605,8 +605,9 @@ def main() -> int:
     parser.add_argument("--bare", required=True, help="the bare window (kabuk-bare-window)")
     parser.add_argument("--rounds", type=int, default=7, help="measured rounds (default 7)")
     parser.add_argument("--warmup", type=int, default=1, help="rounds not counted (default 1)")
-    # The engine takes a few thousand calls to reach its steady rate (its JIT compiles the page's
-    # code in tiers): over the first 500 the rate is a third to a half of where it settles.
+    # The engine takes a few thousand calls to reach its steady rate (its JIT, among other things,
+    # compiles the page's code in tiers): over the first 500 the rate is a third to a half of
+    # where it settles.
     parser.add_argument("--warmup-calls", type=int, default=4000,
                         help="sequential calls before the measured loops (default 4000)")
     parser.add_argument("--sequential", type=int, default=2000, help="sequential calls per launch")
