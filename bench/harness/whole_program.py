@@ -130,7 +130,7 @@ async function roundTrips(plan) {
   const conc = await concurrent(call, plan.concurrent, plan.in_flight, plan.seconds);
   phase = 'last call';
   const last = await call();
-  return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc, calls,
+  return { bridge: !!window.__KABUK_INTERNALS__, first, last, sequential: seq, concurrent: conc,
            measured_calls: calls - warmed };
 }
 
@@ -451,10 +451,12 @@ def run_launch(service: Service, command: list[str], scratch: Path, plan: dict, 
         launch.go.set()
         if plan.get("round_trips"):
             # CPU per round trip counts the measured loops only, not the warm-up calls.
-            warmed = launch.warmed.wait(ROUND_TRIP_TIMEOUT)
+            if not launch.warmed.wait(ROUND_TRIP_TIMEOUT):
+                figures.failure = "no round-trip results"
+                return figures
             before = sample_tree(process.pid)
             launch.sampled.set()
-            if not warmed or not launch.result.wait(ROUND_TRIP_TIMEOUT):
+            if not launch.result.wait(ROUND_TRIP_TIMEOUT):
                 figures.failure = "no round-trip results"
                 return figures
             result = launch.result_value or {}
