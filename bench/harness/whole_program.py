@@ -72,8 +72,7 @@ function bridgeCall() {
 }
 
 const invokeKey = 'bench-invoke-key-000';
-function bareCall() {
-  const ids = window.crypto.getRandomValues(new Uint32Array(2));
+function bareCall(ids = window.crypto.getRandomValues(new Uint32Array(2))) {
   const headers = new Headers();
   headers.set('Content-Type', 'application/json');
   headers.set('Kabuk-Callback', String(ids[0]));
@@ -112,6 +111,53 @@ async function concurrent(call, count, inFlight, seconds) {
   }
   await Promise.all(Array.from({ length: inFlight }, worker));
   return { done, seconds: (performance.now() - start) / 1000 };
+}
+
+// Three ways of calling, in one page, in blocks that take turns (the compare-in-bare launch):
+// the bare call; the bare call with the callback registry's four Map operations around it, the
+// least the bridge's invoke does besides; and the bridge's invoke. Each block has the same number
+// of calls in flight, and the order within a turn rotates, so that no way always comes first.
+const registry = new Map();
+function noop() {}
+function mappedCall() {
+  const ids = window.crypto.getRandomValues(new Uint32Array(2));
+  const callback = ids[0];
+  const error = ids[1];
+  registry.set(callback, noop);
+  registry.set(error, noop);
+  return bareCall(ids).then((outcome) => {
+    registry.delete(callback);
+    registry.delete(error);
+    return outcome;
+  });
+}
+
+async function compare(plan) {
+  const ways = { fetch: bareCall, 'fetch+map': mappedCall, invoke: bridgeCall };
+  const names = Object.keys(ways);
+  const call = (name) => { const way = ways[name]; return () => { calls += 1; return way(); }; };
+  const first = {};
+  for (const name of names) first[name] = await call(name)();
+  phase = 'warm-up';
+  for (const name of names) await sequential(call(name), plan.warmup, plan.warmup_seconds / names.length);
+  await post('/warmed', { calls });
+  const warmed = calls;
+  phase = 'turns';
+  const turns = [];
+  for (let turn = 0; turn < plan.turns; turn++) {
+    const rates = {};
+    for (let i = 0; i < names.length; i++) {
+      const name = names[(turn + i) %% names.length];
+      const block = await concurrent(call(name), plan.block, plan.in_flight, plan.seconds);
+      rates[name] = block.done / block.seconds;
+    }
+    turns.push(rates);
+  }
+  phase = 'last call';
+  const last = {};
+  for (const name of names) last[name] = await call(name)();
+  return { bridge: !!window.__KABUK_INTERNALS__, compare: turns, first, last,
+           measured_calls: calls - warmed };
 }
 
 let calls = 0;
@@ -157,7 +203,8 @@ window.addEventListener('load', async () => {
   if (!plan.round_trips) return;
   let result;
   try {
-    result = await Promise.race([roundTrips(plan), stalled(plan.stall_seconds)]);
+    const run = plan.turns ? compare(plan) : roundTrips(plan);
+    result = await Promise.race([run, stalled(plan.stall_seconds)]);
   } catch (e) {
     result = { failure: String(e) };
   }
@@ -390,6 +437,8 @@ class Figures:
     shutdown: float | None = None
     left_after_target: int = 0
     processes: list[dict] = field(default_factory=list)
+    compare: list[dict] = field(default_factory=list)  # per turn: way of calling -> calls/s
+    round: int = 0
     failure: str | None = None
 
 
@@ -400,8 +449,12 @@ def check_round_trips(result: dict, through_bridge: bool, program_host: bool) ->
         return result["failure"]
     if result.get("bridge") != through_bridge:
         return "the page " + ("found no bridge" if through_bridge else "found a bridge")
+    outcomes = []
     for key in ("first", "last"):
         outcome = result.get(key) or {}
+        # A comparison calls every way once at each end.
+        outcomes += outcome.values() if "compare" in result else [outcome]
+    for outcome in outcomes:
         if program_host and (outcome.get("ok") or outcome.get("value") != REFUSAL):
             return f"the program answered {outcome!r}, not the refusal {REFUSAL!r}"
         if not program_host and (not outcome.get("ok") or outcome.get("value") is not None):
@@ -471,10 +524,13 @@ def run_launch(service: Service, command: list[str], scratch: Path, plan: dict, 
             if problem:
                 figures.failure = problem
                 return figures
-            seq, conc = result["sequential"], result["concurrent"]
-            # A loop of no calls (when profiling the other one) takes no time and has no rate.
-            figures.sequential_rate = seq["done"] / seq["seconds"] if seq["seconds"] > 0 else 0.0
-            figures.concurrent_rate = conc["done"] / conc["seconds"] if conc["seconds"] > 0 else 0.0
+            if plan.get("turns"):
+                figures.compare = result["compare"]
+            else:
+                seq, conc = result["sequential"], result["concurrent"]
+                # A loop of no calls (when profiling the other one) takes no time and has no rate.
+                figures.sequential_rate = seq["done"] / seq["seconds"] if seq["seconds"] > 0 else 0.0
+                figures.concurrent_rate = conc["done"] / conc["seconds"] if conc["seconds"] > 0 else 0.0
 
         tree = sorted(set(tree) | set(process_tree(process.pid)))
         terminated_at = time.monotonic()
@@ -601,6 +657,48 @@ def report_page_side(results: dict[str, list[Figures]], out=sys.stdout):
         print(f"  {label:<38} {fmt(a, '{:.0f}'):<28} {ratio}", file=out)
 
 
+def quartiles(values: list[float]) -> str:
+    if len(values) < 2:
+        return ""
+    low, _, high = statistics.quantiles(values, n=4)
+    return f"middle half {low:.3f}–{high:.3f}"
+
+
+def report_per_round(results: dict[str, list[Figures]], out=sys.stdout):
+    """Each round's program-ipc launch over the bare-ipc launch next to it."""
+    bare = {f.round: f for f in results["bare-ipc"]}
+    pairs = [(f, bare[f.round]) for f in results["program-ipc"] if f.round in bare]
+    if not pairs:
+        return
+    print(f"per-round ratios, program-ipc / bare-ipc of the same round ({len(pairs)} rounds)", file=out)
+    for key, label in (("sequential_rate", "round trips, sequential"),
+                       ("concurrent_rate", "round trips, 100 in flight")):
+        ratios = [getattr(a, key) / getattr(b, key) for a, b in pairs if getattr(b, key)]
+        if ratios:
+            faster = sum(r > 1 for r in ratios)
+            print(f"  {label:<38} median {statistics.median(ratios):.3f}  {quartiles(ratios)}  "
+                  f"program faster in {faster}", file=out)
+
+
+COMPARED = (("invoke", "fetch+map"), ("invoke", "fetch"), ("fetch+map", "fetch"))
+
+
+def report_compare(results: dict[str, list[Figures]], out=sys.stdout):
+    """The ways of calling of one page, each launch's median over its turns of the ratio of the
+    blocks of one turn, then the median over the launches."""
+    launches = [f.compare for f in results["compare-in-bare"] if f.compare]
+    if not launches:
+        return
+    print(f"compare-in-bare: ways of calling in one page, {len(launches)} launches", file=out)
+    for a, b in COMPARED:
+        medians = [statistics.median(t[a] / t[b] for t in turns) for turns in launches]
+        listed = ", ".join(f"{m:.3f}" for m in medians)
+        print(f"  {a + ' / ' + b:<20} median {statistics.median(medians):.3f}  (launches: {listed})", file=out)
+    for name in ("fetch", "fetch+map", "invoke"):
+        rates = [statistics.median(t[name] for t in turns) for turns in launches]
+        print(f"  {name:<20} {fmt(median_min_max(rates), '{:.0f}')} calls/s", file=out)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the end-to-end build of the program")
@@ -618,7 +716,11 @@ def main() -> int:
     parser.add_argument("--seconds", type=float, default=5.0, help="time cap of each call loop")
     parser.add_argument("--launches", default="program,bare,program-ipc,bare-ipc",
                         help="which launches each round makes, from program, bare, program-ipc, "
-                             "bare-ipc and bridge-in-bare (for profiling one of them)")
+                             "bare-ipc, bridge-in-bare and compare-in-bare")
+    parser.add_argument("--turns", type=int, default=20,
+                        help="compare-in-bare: turns, each a block of every way of calling (default 20)")
+    parser.add_argument("--block", type=int, default=1000,
+                        help="compare-in-bare: calls per block, all with --in-flight (default 1000)")
     parser.add_argument("--page-scripts", help="kabuk-bench-page-scripts, for bridge-in-bare")
     parser.add_argument("--json", help="also write every launch's figures to this file")
     parser.add_argument("--log", help="the launched programs' output (default: a temporary file)")
@@ -628,6 +730,8 @@ def main() -> int:
         parser.error("--rounds must be 1 to 50 and --warmup 0 to 5")
     if args.warmup_calls < 0:
         parser.error("--warmup-calls must not be negative")
+    if args.turns < 1 or args.block < 1:
+        parser.error("--turns and --block must be at least 1")
     for path in (args.program, args.bare):
         if not os.access(path, os.X_OK):
             parser.error(f"{path} is not an executable")
@@ -655,13 +759,17 @@ def main() -> int:
         # program's host out of the way.
         ("bridge-in-bare", [args.bare, "--ipc", START_PAGE.rstrip("/") + SCRIPTED_PAGE_PATH],
          dict(round_trip_plan, through_bridge=True, program_host=False)),
+        # The bridge's invoke against the bare call in one page (see compare() in the page).
+        ("compare-in-bare", [args.bare, "--ipc", START_PAGE.rstrip("/") + SCRIPTED_PAGE_PATH],
+         dict(round_trip_plan, through_bridge=True, program_host=False, turns=args.turns,
+              block=args.block)),
     ]
     results: dict[str, list[Figures]] = {name: [] for name, _, _ in launches}
     chosen = set(args.launches.split(","))
     if not chosen <= set(results):
         parser.error(f"--launches takes names from {', '.join(results)}")
     launches = [launch for launch in launches if launch[0] in chosen]
-    if "bridge-in-bare" in chosen:
+    if chosen & {"bridge-in-bare", "compare-in-bare"}:
         if not args.page_scripts:
             parser.error("bridge-in-bare needs --page-scripts")
         service.page_scripts = subprocess.run([args.page_scripts], check=True, capture_output=True,
@@ -674,12 +782,17 @@ def main() -> int:
                 tag = f"round {round_number - args.warmup + 1}" if counted else "warm-up"
                 for name, command, plan in launches:
                     figures = run_launch(service, command, scratch, plan, log)
+                    figures.round = round_number
                     line = (f"{tag:>9} {name:<12} up {figures.engine_up or 0:.3f} s  "
                             f"load {figures.load or 0:.3f} s  PSS {figures.pss_mb or 0:.1f} MB  "
                             f"CPU {figures.cpu_seconds or 0:.2f} s  "
                             f"term {figures.shutdown if figures.shutdown is not None else float('nan'):.3f} s")
                     if figures.sequential_rate:
                         line += f"  rt {figures.sequential_rate:.0f}/s seq {figures.concurrent_rate:.0f}/s conc"
+                    if figures.compare:
+                        line += "".join(
+                            f"  {a}/{b} {statistics.median(t[a] / t[b] for t in figures.compare):.3f}"
+                            for a, b in COMPARED)
                     if figures.failure:
                         line += f"  FAILED: {figures.failure}"
                         failures += 1
@@ -701,8 +814,11 @@ def main() -> int:
         if name not in chosen:
             continue
         print(f"  {name} CPU per round trip (median of each process): {round_trip_cpu(results[name])}")
-    all_met = report(results)
+    # A run of comparisons alone has no figures with targets.
+    all_met = report(results) if chosen - {"bridge-in-bare", "compare-in-bare"} else True
+    report_per_round(results)
     report_page_side(results)
+    report_compare(results)
     if failures:
         print(f"{failures} launches failed; see {log_path}")
     if failures == 0:
