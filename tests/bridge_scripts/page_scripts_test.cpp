@@ -35,10 +35,10 @@ class ForHost : public testing::TestWithParam<HostCase> {};
 INSTANTIATE_TEST_SUITE_P(
     Hosts, ForHost,
     testing::Values(HostCase{"linux", HostPlatform::linux_host, R"(JSON.parse('"linux"'))",
-                             "window.webkit.messageHandlers.ipc.postMessage(message)",
+                             "window.webkit && window.webkit.messageHandlers",
                              R"({ sep: JSON.parse('"/"'), delimiter: JSON.parse('":"') })"},
                     HostCase{"windows", HostPlatform::windows_host, R"(JSON.parse('"windows"'))",
-                             "window.chrome.webview.postMessage(message)",
+                             "window.chrome && window.chrome.webview",
                              R"({ sep: JSON.parse('"\\\\"'), delimiter: JSON.parse('";"') })"}),
     [](const testing::TestParamInfo<HostCase>& row) { return std::string(row.param.name); });
 

@@ -60,6 +60,19 @@ function ipcHeaders(key) {
   if (key !== undefined) headers['Kabuk-Invoke-Key'] = key;
   return headers;
 }
+// From now on the page may connect only to its own origin, so the bridge's next request to the
+// IPC address fails and the document falls back to the message channel.
+function blockCustomProtocol() {
+  const policy = document.createElement('meta');
+  policy.httpEquiv = 'Content-Security-Policy';
+  policy.content = "connect-src 'self'";
+  document.head.appendChild(policy);
+}
+const policyViolations = [];
+document.addEventListener('securitypolicyviolation', e => policyViolations.push(e.blockedURI));
+function fallBackWarnings() {
+  return logged.filter(([level, text]) => level === 'warn' && text.includes('custom protocol failed')).length;
+}
 window.addEventListener('error', e => report('page-error', String(e.message)));
 // Everything written to the console, by the page, the bridge or a script the host evaluates.
 const logged = [];
@@ -195,6 +208,66 @@ class BridgeGlobalsTest(BridgeTest):
                          "every forged request stays unanswered")
 
 
+# Names of the members of the bridge's own records: request headers, the request's init and the
+# posted message. A setter on Object.prototype would run for a record that is built by
+# assignment and has that prototype.
+RECORD_MEMBERS = ["Content-Type", "content-type", "Kabuk-Callback", "kabuk-callback", "Kabuk-Error",
+                  "kabuk-error", "Kabuk-Invoke-Key", "kabuk-invoke-key", "method", "body", "headers",
+                  "cmd", "callback", "error", "options", "payload", "customProtocolIpcBlocked",
+                  "__KABUK_INVOKE_KEY__"]
+
+
+class ReplacedEngineFunctionsTest(BridgeTest):
+    def test_the_bridge_calls_none_of_the_page_replacements_on_either_road(self):
+        process, _ = self.start_on_page(r"""
+            const touched = [];
+            let watching = false;
+            function spy(name, original) {
+              return function (...args) {
+                if (watching) touched.push(name);
+                return new.target ? Reflect.construct(original, args) : Reflect.apply(original, this, args);
+              };
+            }
+            const handler = window.webkit.messageHandlers.ipc;
+            handler.postMessage = spy('postMessage', handler.postMessage);
+            for (const name of ['set', 'append', 'get', 'entries']) {
+              Headers.prototype[name] = spy('Headers.prototype.' + name, Headers.prototype[name]);
+            }
+            const headersIterator = Object.getPrototypeOf(new Headers().entries());
+            headersIterator.next = spy('next', headersIterator.next);
+            window.fetch = spy('fetch', window.fetch);
+            window.Headers = spy('Headers', Headers);
+            window.Request = spy('Request', Request);
+            JSON.stringify = spy('JSON.stringify', JSON.stringify);
+            window.encodeURIComponent = spy('encodeURIComponent', encodeURIComponent);
+            for (const name of MEMBERS) {
+              Object.defineProperty(Object.prototype, name, {configurable: true, set(value) {
+                if (watching) touched.push('Object.prototype.' + name);
+                Object.defineProperty(this, name, {value, writable: true, enumerable: true, configurable: true});
+              }});
+            }
+            const extra = {headers: {'X-Extra': 'y'}};
+            watching = true;
+            const customProtocol = [await invokeOutcome(SET_TITLE, {title: 'x'}),
+                                    await invokeOutcome(SET_TITLE, {title: 'x'}, extra)];
+            const warningsBefore = fallBackWarnings();
+            blockCustomProtocol();
+            const messageChannel = [await invokeOutcome(SET_TITLE, {title: 'x'}),
+                                    await invokeOutcome(SET_TITLE, {title: 'x'}, extra)];
+            watching = false;
+            await sleep(200);
+            report('calls', {customProtocol, messageChannel, touched, warningsBefore,
+                             warnings: fallBackWarnings(), blocked: policyViolations.length});
+            """.replace("SET_TITLE", repr(SET_TITLE)).replace("MEMBERS", json.dumps(RECORD_MEMBERS)))
+        seen = self.report("calls")
+        refused = {"state": "rejected", "value": not_allowed(SET_TITLE)}
+        self.assertEqual(seen["customProtocol"], [refused] * 2)
+        self.assertEqual(seen["messageChannel"], [refused] * 2)
+        self.assertEqual((seen["warningsBefore"], seen["warnings"], seen["blocked"]), (0, 1, 1))
+        self.assertEqual(seen["touched"], [])
+        self.finish_and_check_stderr(process)
+
+
 CHANNEL_ID_0 = {"headers": {"Kabuk-Channel-Id": "0"}}
 # (case, command key, payload, options, answer on a service page, answer on another origin)
 REFUSALS = [
@@ -217,29 +290,20 @@ REFUSALS = [
 # falls back to the message channel, and runs them again; reports both under `name`.
 REFUSAL_SCRIPT = r"""
 const cases = CASES;
-const posted = [];
-const handler = window.webkit.messageHandlers.ipc;
-const postToHost = handler.postMessage.bind(handler);
-handler.postMessage = function (text) {
-  const message = JSON.parse(text);
-  posted.push({cmd: message.cmd, blocked: message.options.customProtocolIpcBlocked,
-               keyField: typeof message.__KABUK_INVOKE_KEY__ === 'string'
-                         && message.__KABUK_INVOKE_KEY__.length === 20});
-  return postToHost(text);
-};
 async function runAll() {
   const outcomes = await Promise.all(cases.map(([name, cmd, payload, options]) =>
     invokeOutcome(cmd, payload === null ? undefined : payload, options === null ? undefined : options)));
   return Object.fromEntries(cases.map(([name], i) => [name, outcomes[i]]));
 }
 const customProtocol = await runAll();
-const sentBefore = posted.length;
-window.fetch = () => Promise.reject(new TypeError('the test blocks the custom protocol'));
-const first = invokeOutcome(cases[0][1], cases[0][2]);
-window.fetch = realFetch;
-const firstOutcome = await first;
+const warningsBefore = fallBackWarnings();
+blockCustomProtocol();
+const firstOutcome = await invokeOutcome(cases[0][1], cases[0][2]);
 const messageChannel = await runAll();
-await report(NAME, {customProtocol, messageChannel, firstOutcome, sentBefore, posted});
+// Violations are reported after the blocked request has failed.
+await sleep(200);
+await report(NAME, {customProtocol, messageChannel, firstOutcome, warningsBefore,
+                    warnings: fallBackWarnings(), blocked: policyViolations.length});
 """
 
 
@@ -251,12 +315,11 @@ class RefusalTest(BridgeTest):
     def check_roads(self, seen, expected_column):
         expected = {r[0]: {"state": "rejected", "value": r[expected_column]} for r in REFUSALS}
         self.assertEqual(seen["customProtocol"], expected)
-        self.assertEqual(seen["sentBefore"], 0, "nothing went over the message channel before")
+        self.assertEqual(seen["warningsBefore"], 0, "the custom protocol did not fail before")
         self.assertEqual(seen["firstOutcome"], expected[REFUSALS[0][0]])
         self.assertEqual(seen["messageChannel"], expected)
-        self.assertEqual(
-            seen["posted"],
-            [{"cmd": r[1], "blocked": True, "keyField": True} for r in REFUSALS[:1] + REFUSALS])
+        # Only the first call tried the custom protocol once it was blocked.
+        self.assertEqual((seen["warnings"], seen["blocked"]), (1, 1))
 
     def test_refusals_on_both_roads_from_a_service_page_and_from_another_origin(self):
         self.start_on_page(self.refusal_script("local") + f"location.href = {REMOTE_ADDRESS + 'remote'!r};",

@@ -267,3 +267,71 @@ test('a call whose answer never comes stays pending with its callbacks', async (
   assert.equal(page.bridge().callbacks.size, 2)
   assert.deepEqual(page.warnings, [])
 })
+
+// What a page can replace once the bridge scripts have run. Each replacement notes that it was
+// called; the setters stand for every member name of the bridge's own records.
+const REPLACEMENTS = `
+  window.__touched = []
+  const note = (name) => (...args) => { window.__touched.push(name) }
+  window.__failures = []
+  const then = Promise.prototype.then
+  window.__call = (...args) => Reflect.apply(then, window.__KABUK_INTERNALS__.invoke(...args),
+                                             [undefined, (e) => window.__failures.push(e)])
+  for (const name of ['set', 'append', 'get', 'entries', 'forEach']) Headers.prototype[name] = note('Headers.prototype.' + name)
+  window.fetch = note('fetch')
+  window.Headers = note('Headers')
+  window.Request = note('Request')
+  Promise.prototype.then = note('Promise.prototype.then')
+  String.prototype.indexOf = note('String.prototype.indexOf')
+  Function.prototype.call = note('Function.prototype.call')
+  Function.prototype.bind = note('Function.prototype.bind')
+  JSON.stringify = note('JSON.stringify')
+  window.encodeURIComponent = note('encodeURIComponent')
+  window.webkit.messageHandlers.ipc.postMessage = note('postMessage')
+  window.chrome.webview.postMessage = note('postMessage')
+  for (const name of ['Content-Type', 'content-type', 'Kabuk-Callback', 'kabuk-callback', 'Kabuk-Error',
+                      'kabuk-error', 'Kabuk-Invoke-Key', 'kabuk-invoke-key', 'method', 'body', 'headers',
+                      'cmd', 'callback', 'error', 'options', 'payload', 'customProtocolIpcBlocked',
+                      '__KABUK_INVOKE_KEY__', 'toJSON']) {
+    Object.defineProperty(Object.prototype, name, { set: note('Object.prototype.' + name), configurable: true })
+  }
+  window.__call('plugin:window|set_title', { title: 'x' })
+`
+
+test('a page that replaces the engine functions afterwards reaches no part of any call', async (t) => {
+  for (const host of ['linux', 'windows']) {
+    await t.test(host, async () => {
+      let calls = 0
+      const page = openDocument({
+        host,
+        answer: () => (calls++ === 1 ? Promise.reject(new TypeError('Load failed')) : refusal('plugin:window|set_title')())
+      })
+      // The custom protocol answers the first call.
+      page.eval(REPLACEMENTS)
+      await settle()
+      assert.deepEqual([...page.window.__failures], ['Command plugin:window|set_title not allowed by ACL'])
+      assert.equal(page.requests[0].headers.get('Kabuk-Invoke-Key'), invokeKey)
+      assert.match(page.requests[0].url, /plugin%3Awindow%7Cset_title$/)
+
+      // The second fails, goes again over the message channel, and so does the third.
+      page.eval(`window.__call('a', { title: 'y' }, { headers: { 'X-Extra': 'z' } })`)
+      await settle()
+      page.eval(`window.__call('b', { title: 'z' })`)
+      assert.equal(page.requests.length, 2)
+      assert.equal(page.requests[1].headers.get('X-Extra'), 'z')
+      assert.equal(page.posted.length, 2)
+      for (const text of page.posted) {
+        const message = JSON.parse(text)
+        assert.equal(message.__KABUK_INVOKE_KEY__, invokeKey)
+        assert.equal(message.options.customProtocolIpcBlocked, true)
+        page.eval(`window.__KABUK_INTERNALS__.runCallback(${message.error}, ${JSON.stringify(message.cmd)})`)
+      }
+      assert.deepEqual(JSON.parse(page.posted[0]).payload, { title: 'y' })
+      await settle()
+      assert.deepEqual([...page.window.__failures], ['Command plugin:window|set_title not allowed by ACL', 'a', 'b'])
+      assert.equal(page.warnings.length, 1)
+      assert.deepEqual([...page.window.__touched], [])
+      assert.equal(page.bridge().callbacks.size, 0)
+    })
+  }
+})

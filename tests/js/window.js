@@ -31,11 +31,14 @@ function openDocument({ host = 'linux', html = '<!doctype html><body></body>', a
   }
 
   win.fetch = (url, init) => {
-    const request = { url, method: init.method, headers: init.headers, body: init.body }
+    // Read as the engine reads the init: its headers in any form that Headers accepts.
+    const request = { url, method: init.method, headers: new Headers(init.headers), body: init.body }
     page.requests.push(request)
     return Promise.resolve().then(() => answer(request))
   }
-  win.Headers = Headers
+  // A class of the page's own, so that a page replacing its methods changes only this document.
+  win.Headers = class Headers extends globalThis.Headers {}
+  win.Response = Response
   const post = (text) => page.posted.push(text)
   win.webkit = { messageHandlers: { ipc: { postMessage: post } } }
   win.chrome = { webview: { postMessage: post } }

@@ -2,13 +2,15 @@ const osName = __TEMPLATE_os_name__
 const protocolScheme = __TEMPLATE_protocol_scheme__
 const internals = window.__KABUK_INTERNALS__
 const callbacks = new Map()
+// Taken before any script of the page runs: the transport builds its addresses here.
+const encodePathSegment = encodeURIComponent
 
 function define(name, value) {
   Object.defineProperty(internals, name, { value })
 }
 
 function convertFileSrc(filePath, protocol = 'asset') {
-  const path = encodeURIComponent(filePath)
+  const path = encodePathSegment(filePath)
   return osName === 'windows'
     ? `${protocolScheme}://${protocol}.localhost/${path}`
     : `${protocol}://localhost/${path}`

@@ -5,19 +5,52 @@
   // every call that comes that way, so the transport sends it like any other command.
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
 
+  // Everything the transport calls is taken now, before any script of the page runs. A page may
+  // replace the globals and prototype methods afterwards; the bridge keeps sending with the
+  // engine's own, so no function of the page ever sees the key. Records that carry the key have
+  // no prototype, so that no setter or getter a page puts on Object.prototype runs for them.
+  const uncurry = Function.prototype.bind.bind(Function.prototype.call)
+  const engineFetch = window.fetch
+  const EngineHeaders = window.Headers
+  const headerEntries = uncurry(EngineHeaders.prototype.entries)
+  const nextHeader = uncurry(Object.getPrototypeOf(new EngineHeaders().entries()).next)
+  const getHeader = uncurry(EngineHeaders.prototype.get)
+  const responseHeaders = uncurry(Object.getOwnPropertyDescriptor(Response.prototype, 'headers').get)
+  const readJson = uncurry(Response.prototype.json)
+  const readText = uncurry(Response.prototype.text)
+  const readBytes = uncurry(Response.prototype.arrayBuffer)
+  const then = uncurry(Promise.prototype.then)
+  const indexOf = uncurry(String.prototype.indexOf)
+  const slice = uncurry(String.prototype.slice)
+  const every = uncurry(Array.prototype.every)
+  const mapEntries = uncurry(Map.prototype.entries)
+  const isInstance = uncurry(Function.prototype[Symbol.hasInstance])
+  const stringify = JSON.stringify
+  const fromEntries = Object.fromEntries
+  const arrayFrom = Array.from
+  const isArray = Array.isArray
+  const isView = ArrayBuffer.isView
+  const isInteger = Number.isInteger
+  const bytesFrom = Uint8Array.from.bind(Uint8Array)
+  const EngineMap = Map
+  const EngineUint8Array = Uint8Array
+  const EngineArrayBuffer = ArrayBuffer
+  const postToChannel = window.ipc.postMessage
+  const internals = window.__KABUK_INTERNALS__
+
   function ipcReplacer(_key, value) {
     // Most values on the way are primitives, which are never converted.
     if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
       return value
     }
-    if (value instanceof Map) {
-      return Object.fromEntries(value.entries())
+    if (isInstance(EngineMap, value)) {
+      return fromEntries(mapEntries(value))
     }
-    if (value instanceof Uint8Array) {
-      return Array.from(value)
+    if (isInstance(EngineUint8Array, value)) {
+      return arrayFrom(value)
     }
-    if (value instanceof ArrayBuffer) {
-      return Array.from(new Uint8Array(value))
+    if (isInstance(EngineArrayBuffer, value)) {
+      return arrayFrom(new EngineUint8Array(value))
     }
     if (typeof value === 'object' && '__KABUK_TO_IPC_KEY__' in value) {
       return value.__KABUK_TO_IPC_KEY__()
@@ -31,77 +64,97 @@
   let customProtocolIpcFailed = false
 
   // Reads the answer's body by its content type, cut at the first comma.
-  function readBody(response) {
-    const contentType = response.headers.get('Content-Type')
-    const comma = contentType === null ? -1 : contentType.indexOf(',')
-    switch (comma < 0 ? contentType : contentType.slice(0, comma)) {
+  function readBody(response, contentType) {
+    const comma = contentType === null ? -1 : indexOf(contentType, ',')
+    switch (comma < 0 ? contentType : slice(contentType, 0, comma)) {
       case 'application/json':
-        return response.json()
+        return readJson(response)
       case 'text/plain':
-        return response.text()
+        return readText(response)
       default:
-        return response.arrayBuffer()
+        return readBytes(response)
     }
   }
 
-  function sendOverCustomProtocol(message) {
-    const { cmd, callback, error, payload, options } = message
-    const { contentType, data } = processIpcMessage(payload)
-    const headers = new Headers((options && options.headers) || undefined)
-    headers.set('Content-Type', contentType)
-    headers.set('Kabuk-Callback', callback)
-    headers.set('Kabuk-Error', error)
-    headers.set('Kabuk-Invoke-Key', __KABUK_INVOKE_KEY__)
-    const address = window.__KABUK_INTERNALS__.convertFileSrc(cmd, 'ipc')
-    // The outcome header picks the callback; the body is read by its content type.
-    let callbackId
-    fetch(address, { method: 'POST', body: data, headers })
-      .then((response) => {
-        callbackId = response.headers.get('Kabuk-Response') === 'ok' ? callback : error
-        return readBody(response)
-      })
-      .then(
-        (value) => {
-          window.__KABUK_INTERNALS__.runCallback(callbackId, value)
-        },
-        (failure) => {
-          console.warn(
-            `Kabuk: the IPC custom protocol failed (${osName}); this page uses the message channel from now on.`,
-            failure
-          )
-          customProtocolIpcFailed = true
-          sendIpcMessage(message)
-        }
-      )
+  // The page's headers first, in whatever form its Headers constructor accepts; the bridge's own
+  // replace any of the same name. Header names come out of the engine's Headers in lower case.
+  function mergedHeaders(pageHeaders, contentType, callback, error) {
+    const headers = { __proto__: null }
+    const entries = headerEntries(new EngineHeaders(pageHeaders))
+    for (let entry = nextHeader(entries); !entry.done; entry = nextHeader(entries)) {
+      headers[entry.value[0]] = entry.value[1]
+    }
+    headers['content-type'] = contentType
+    headers['kabuk-callback'] = callback
+    headers['kabuk-error'] = error
+    headers['kabuk-invoke-key'] = __KABUK_INVOKE_KEY__
+    return headers
   }
 
-  function sendOverMessageChannel(message) {
-    const { cmd, callback, error, payload, options } = message
-    const text = JSON.stringify(
+  function sendOverCustomProtocol(cmd, callback, error, payload, options) {
+    const { contentType, data } = processIpcMessage(payload)
+    const pageHeaders = options && options.headers
+    const headers = pageHeaders
+      ? mergedHeaders(pageHeaders, contentType, callback, error)
+      : {
+          __proto__: null,
+          'content-type': contentType,
+          'kabuk-callback': callback,
+          'kabuk-error': error,
+          'kabuk-invoke-key': __KABUK_INVOKE_KEY__
+        }
+    const address = internals.convertFileSrc(cmd, 'ipc')
+    // The outcome header picks the callback; the body is read by its content type.
+    let callbackId
+    const request = { __proto__: null, method: 'POST', body: data, headers }
+    const answered = then(engineFetch(address, request), (response) => {
+      const answerHeaders = responseHeaders(response)
+      callbackId = getHeader(answerHeaders, 'Kabuk-Response') === 'ok' ? callback : error
+      return readBody(response, getHeader(answerHeaders, 'Content-Type'))
+    })
+    then(
+      answered,
+      (value) => {
+        internals.runCallback(callbackId, value)
+      },
+      (failure) => {
+        console.warn(
+          `Kabuk: the IPC custom protocol failed (${osName}); this page uses the message channel from now on.`,
+          failure
+        )
+        customProtocolIpcFailed = true
+        sendOverMessageChannel(cmd, callback, error, payload, options)
+      }
+    )
+  }
+
+  function sendOverMessageChannel(cmd, callback, error, payload, options) {
+    const text = stringify(
       {
+        __proto__: null,
         cmd,
         callback,
         error,
-        options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
+        options: { __proto__: null, ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
         payload,
         __KABUK_INVOKE_KEY__
       },
       ipcReplacer
     )
-    window.ipc.postMessage(text)
+    postToChannel(text)
   }
 
-  function sendIpcMessage(message) {
+  function send(cmd, callback, error, payload, options) {
     if (customProtocolIpcFailed) {
-      sendOverMessageChannel(message)
+      sendOverMessageChannel(cmd, callback, error, payload, options)
     } else {
-      sendOverCustomProtocol(message)
+      sendOverCustomProtocol(cmd, callback, error, payload, options)
     }
   }
 
-  Object.defineProperty(window.__KABUK_INTERNALS__, 'postMessage', {
+  Object.defineProperty(internals, 'postMessage', {
     value: function postMessage(message) {
-      sendIpcMessage(message)
+      send(message.cmd, message.callback, message.error, message.payload, message.options)
     }
   })
 })()
