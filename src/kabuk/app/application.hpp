@@ -100,4 +100,8 @@ std::expected<std::unique_ptr<Application>, BuildError> build_application(AppBui
 std::vector<std::string> page_scripts_for(const ApplicationContext& context, const WindowDefinition& window,
                                           std::string_view transport_script);
 
+// The address `window`'s web view is first navigated to: an application page on the frontend
+// address, or the window's external or custom-scheme address.
+std::string page_address_for(const ApplicationContext& context, const WindowDefinition& window);
+
 }  // namespace kabuk

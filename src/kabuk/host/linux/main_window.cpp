@@ -116,18 +116,6 @@ std::string download_folder() {
     return std::string{g_get_home_dir()} + "/Downloads";
 }
 
-std::string page_address(const WindowDefinition& definition, const AppConfiguration& configuration) {
-    const url::Url* frontend = configuration.build.frontend_url();
-    if (const auto* app_page = std::get_if<AppPage>(&definition.page)) {
-        if (!frontend) return "about:blank";
-        if (app_page->path.empty() || app_page->path == "index.html") return std::string{frontend->href()};
-        auto joined = url::parse(app_page->path, frontend);
-        return joined ? std::string{joined->href()} : std::string{frontend->href()};
-    }
-    if (const auto* external = std::get_if<ExternalPage>(&definition.page)) return external->address;
-    return std::get<CustomSchemePage>(definition.page).address;
-}
-
 // The primary monitor, else the one at 0,0; its work area and the frame in physical pixels.
 std::optional<window::MonitorInfo> target_monitor(const WindowDefinition& definition) {
     GdkDisplay* display = gdk_display_get_default();
@@ -237,7 +225,7 @@ std::expected<KabukEngineView*, std::string> create_web_view(MainWindow& main, c
 
     const std::string folder = data_folder ? data_folder->string() : std::string{};
     const std::string downloads = download_folder();
-    const std::string address = page_address(definition, context.configuration);
+    const std::string address = page_address_for(context, definition);
     const KabukEngineViewOptions options{
         main.window,
         data_folder ? folder.c_str() : nullptr,
