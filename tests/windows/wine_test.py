@@ -73,10 +73,11 @@ def default_window_icon():
 class Program:
     """One run of the program with its standard error stream in a file."""
 
-    def __init__(self):
+    def __init__(self, environment=None):
         self.stderr = tempfile.TemporaryFile()  # closed by the Program's end
         self.process = subprocess.Popen([WINE, str(EXE)], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                        env={**os.environ, **(environment or {})})
 
     def wait(self, timeout=60):
         status = self.process.wait(timeout=timeout)
@@ -97,23 +98,30 @@ def set_registered_version(where, value):
         run(WINE, "reg", "add", KEYS[where], "/v", "pv", "/t", "REG_SZ", "/d", value, "/f")
 
 
+def remove_registered_runtimes():
+    """What an engine's installer leaves in the registry, of every channel, machine and user."""
+    for where in KEYS:
+        set_registered_version(where, None)
+    for root in ("HKLM", "HKCU"):
+        run(WINE, "reg", "delete", root + r"\Software\Microsoft\EdgeUpdate\ClientState", "/reg:32", "/f",
+            check=False)
+
+
 class WineTest(unittest.TestCase):
     def setUp(self):
         self.program = None
-        for where in KEYS:
-            set_registered_version(where, None)
+        remove_registered_runtimes()
 
     def tearDown(self):
         if self.program:
             self.program.kill()
-        for where in KEYS:
-            set_registered_version(where, None)
+        remove_registered_runtimes()
         # Let the prefix settle: no window of the last run may be found by the next.
         wait_for(lambda: not x_windows("^Error$") and not x_windows("^" + TITLE + "$"), 20, "windows to close")
 
-    def start_until_dialog(self):
+    def start_until_dialog(self, environment=None):
         # Wine creates the dialog's X window before it maps it: only a mapped one can be used.
-        self.program = Program()
+        self.program = Program(environment)
         return wait_for(lambda: x_windows("^Error$", visible=True), 60, "the missing-engine dialog")[0]
 
     def press_in_dialog(self, dialog, key):
@@ -197,34 +205,6 @@ class AllocationFailure(unittest.TestCase):
         result = run(WINE, str(PROBE), "run", path, check=False)
         self.assertIn("exit c0000409\n", result.stdout)  # STATUS_STACK_BUFFER_OVERRUN
         self.assertIn("memory allocation of 9223372036854775807 bytes failed\n", result.stderr)
-
-
-class PresenceCheck(WineTest):
-    # (registry view, pv value, whether the engine counts as installed)
-    CASES = [
-        ("user", "0.0.0.0", False),
-        ("user", "", False),
-        ("user", "143.0.3650.58", True),
-        ("machine", "0.0.0.0", False),
-        ("machine", "143.0.3650.58", True),
-    ]
-
-    def test_registered_version(self):
-        for where, value, installed in self.CASES:
-            with self.subTest(where=where, pv=value):
-                set_registered_version(where, value)
-                if installed:
-                    # No dialog: the road goes on to the engine, which this build cannot load.
-                    self.program = Program()
-                    status, report = self.program.wait()
-                    self.assertEqual(status, 101)
-                    self.assertIn("\n" + NO_LOADER_REPORT, report)
-                    self.assertEqual(x_windows("^Error$"), [])
-                else:
-                    self.start_until_dialog()
-                    probe("quit", EXE.name)
-                    self.assertEqual(self.program.wait()[0], 0)
-                self.tearDown()
 
 
 if __name__ == "__main__":

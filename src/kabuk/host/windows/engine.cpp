@@ -29,34 +29,7 @@ constexpr wchar_t missing_engine_content[] =
     L"\n\nYou may have it installed on another user account, but it is not available for this one.\n";
 #undef KABUK_ENGINE_VENDOR_PAGE
 
-// Where an installed engine registers its version: per machine (the 32-bit registry view of a
-// 64-bit system) and per user.
-constexpr wchar_t machine_client_key[] =
-    L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-constexpr wchar_t user_client_key[] =
-    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
 constexpr wchar_t container_class[] = L"KabukWebViewContainer";
-
-std::optional<std::wstring> registered_version(HKEY root, const wchar_t* key) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        DWORD size = 0;
-        if (::RegGetValueW(root, key, L"pv", RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
-            return std::nullopt;
-        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-        size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        const LSTATUS status = ::RegGetValueW(root, key, L"pv", RRF_RT_REG_SZ, nullptr, value.data(), &size);
-        if (status == ERROR_MORE_DATA) continue;  // the value grew in between
-        if (status != ERROR_SUCCESS) return std::nullopt;
-        value.resize(::wcsnlen(value.c_str(), value.size()));
-        return value;
-    }
-    return std::nullopt;
-}
-
-bool counts_as_installed(const std::optional<std::wstring>& version) {
-    return version && !version->empty() && *version != L"0.0.0.0";
-}
 
 HRESULT CALLBACK dialog_callback(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) noexcept {
     // The link's target opens in the user's default browser; the dialog stays open whatever
@@ -99,11 +72,6 @@ std::expected<HWND, std::string> create_container(HWND parent) {
 }
 
 }  // namespace
-
-bool engine_registered() {
-    return counts_as_installed(registered_version(HKEY_LOCAL_MACHINE, machine_client_key)) ||
-           counts_as_installed(registered_version(HKEY_CURRENT_USER, user_client_key));
-}
 
 void show_missing_engine_dialog() {
     // The manifest's activation context resolves the name to the system's version 6.

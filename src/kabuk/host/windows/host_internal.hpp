@@ -22,6 +22,7 @@ namespace kabuk::win32 {
 // Marks a fatal failure that cut a message's handling short; the event loop ends the process
 // with status 101 as soon as the system hands the message back.
 void note_fatal_failure();
+bool fatal_failure_noted();
 
 // Runs one message's handling. No exception leaves it: a fatal failure has been reported where
 // it arose and is carried out of the loop; any other exception becomes a fatal failure here.
@@ -68,9 +69,6 @@ void window_destroyed(const MainWindow& window);
 // The user's local application-data folder (the known folder LocalAppData), if the system can
 // report it.
 std::optional<std::filesystem::path> local_app_data_folder();
-
-// Whether an installed web view engine registered its version (asked once per run).
-bool engine_registered();
 
 // The missing-engine dialog; returns when the user has closed it.
 void show_missing_engine_dialog();

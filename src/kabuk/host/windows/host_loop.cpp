@@ -7,6 +7,7 @@
 
 #include "kabuk/app/application.hpp"
 #include "kabuk/app/host.hpp"
+#include "kabuk/host/windows/engine_loader.hpp"
 #include "kabuk/host/windows/host_internal.hpp"
 
 namespace kabuk::win32 {
@@ -45,7 +46,7 @@ public:
             fatal("failed to start the event loop's wait thread: " + last_error().diagnostic());
     }
 
-    bool engine_installed() override { return engine_registered(); }
+    bool engine_installed() override { return find_engine_runtime().has_value(); }
 
     [[noreturn]] void run(Application& app) override {
         app_ = &app;
@@ -114,6 +115,7 @@ private:
 }  // namespace
 
 void note_fatal_failure() { fatal_failure_pending = true; }
+bool fatal_failure_noted() { return fatal_failure_pending; }
 
 void register_window(std::string label, std::unique_ptr<MainWindow> window) {
     if (the_loop != nullptr) the_loop->add_window(std::move(label), std::move(window));
