@@ -23,8 +23,6 @@ WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 TITLE = "SOLVARI Film — Aile Dostu İzleme"
 IDENTIFIER = "com.solvari.film"
 MISSING_ENGINE_REPORT = "Failed to setup app: Could not find the webview runtime, make sure it is installed\n"
-NO_LOADER_REPORT = ("Failed to setup app: failed to create the WebView2 environment: "
-                    "this build carries no WebView2 loader\n")
 CLIENT_KEY = r"Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 KEYS = {"user": "HKCU\\" + CLIENT_KEY,
         "machine": "HKLM\\SOFTWARE\\WOW6432Node\\" + CLIENT_KEY[len("Software\\"):]}
