@@ -16,7 +16,7 @@
 extern "C" {
 #endif
 
-#define KABUK_ENGINE_ABI_VERSION 1u
+#define KABUK_ENGINE_ABI_VERSION 2u
 #define KABUK_ENGINE_ENTRY_SYMBOL "kabuk_engine_entry"
 
 typedef struct KabukEngineHeader {
@@ -46,6 +46,10 @@ typedef struct KabukEngineHooks {
     void (*posted_message)(void* data, const char* text, size_t size, const char* source_address);
     /* The page closed itself: the web view widget has been destroyed. */
     void (*closed)(void* data);
+    /* The engine's process for the page ended (a crash, a memory limit) while the view lives on.
+     * `shown_address` is the last page address the view had, "" when none; `stopped_page_up`
+     * is nonzero while the view still shows the page of show_stopped_page(). */
+    void (*process_ended)(void* data, const char* shown_address, int stopped_page_up);
 } KabukEngineHooks;
 
 typedef struct KabukEngineViewOptions {
@@ -80,6 +84,8 @@ typedef struct KabukEngineApi {
     /* Ends the request without an answer for the page. */
     void (*release)(KabukEngineResponder* responder);
     void (*free_text)(char* text);
+    /* Loads `html` into the view as an about:blank document, whose origin is opaque. */
+    void (*show_stopped_page)(KabukEngineView* view, const char* html);
 } KabukEngineApi;
 
 typedef const KabukEngineApi* (*KabukEngineEntry)(void);

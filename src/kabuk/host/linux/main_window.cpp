@@ -20,6 +20,7 @@
 #include "kabuk/host/linux/windows_list.hpp"
 #include "kabuk/window/data_folder.hpp"
 #include "kabuk/window/engine_arguments.hpp"
+#include "kabuk/window/page_recovery.hpp"
 #include "kabuk/window/placement.hpp"
 
 namespace kabuk::host {
@@ -71,6 +72,7 @@ struct MainWindow {
     GtkWidget* window = nullptr;
     KabukEngineView* view = nullptr;
     std::shared_ptr<EngineWebview> webview;
+    std::optional<window::PageRecovery> recovery;
     window::DropTarget drops{[](const window::DragEvent&) {
         // Window events reach only pages that listen for them, and listening is a command
         // that no page of this program is granted.
@@ -103,7 +105,15 @@ void on_closed(void* data) {
     main.webview->detach();
 }
 
-constexpr KabukEngineHooks hooks{&on_ipc_request, &on_posted_message, &on_closed};
+void on_process_ended(void* data, const char* shown_address, int stopped_page_up) {
+    auto& main = *static_cast<MainWindow*>(data);
+    if (!main.view || !main.recovery) return;
+    const auto address =
+        main.recovery->on_process_ended(shown_address, stopped_page_up != 0, window::PageRecovery::Clock::now());
+    if (address) engine()->show_stopped_page(main.view, window::stopped_page_html(*address).c_str());
+}
+
+constexpr KabukEngineHooks hooks{&on_ipc_request, &on_posted_message, &on_closed, &on_process_ended};
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
     std::unique_ptr<MainWindow> main{static_cast<MainWindow*>(data)};
@@ -226,6 +236,8 @@ std::expected<KabukEngineView*, std::string> create_web_view(MainWindow& main, c
     const std::string folder = data_folder ? data_folder->string() : std::string{};
     const std::string downloads = download_folder();
     const std::string address = page_address_for(context, definition);
+    const url::Url* frontend = context.configuration.build.frontend_url();
+    main.recovery.emplace(frontend ? std::string{frontend->href()} : address);
     const KabukEngineViewOptions options{
         main.window,
         data_folder ? folder.c_str() : nullptr,

@@ -28,6 +28,8 @@ struct ViewState {
     const KabukEngineHooks* hooks = nullptr;
     void* hooks_data = nullptr;
     std::string download_folder;
+    std::string shown_address;
+    bool stopped_page_up = false;
 };
 
 char* copy_text(const std::string& text) {
@@ -206,6 +208,21 @@ void on_close(WebKitWebView* web_view, gpointer data) {
     if (state->hooks) state->hooks->closed(state->hooks_data);
 }
 
+// Neither the stopped page, which is about:blank, nor an empty address is a page to offer again.
+void on_uri_changed(WebKitWebView* web_view, GParamSpec*, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    const char* uri = webkit_web_view_get_uri(web_view);
+    if (!uri || !*uri || std::strcmp(uri, "about:blank") == 0) return;
+    state->shown_address = uri;
+    state->stopped_page_up = false;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    if (!state->hooks || !state->web_view) return;
+    state->hooks->process_ended(state->hooks_data, state->shown_address.c_str(), state->stopped_page_up ? 1 : 0);
+}
+
 // Navigations are all allowed. A response the engine cannot show becomes a download.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
@@ -362,6 +379,8 @@ KabukEngineView* create_view(const KabukEngineViewOptions* options, char** error
     g_signal_connect(web_view, "create", G_CALLBACK(&on_create), nullptr);
     g_signal_connect(web_view, "close", G_CALLBACK(&on_close), state.get());
     g_signal_connect(web_view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
+    g_signal_connect(web_view, "notify::uri", G_CALLBACK(&on_uri_changed), state.get());
+    g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), state.get());
 
     gtk_container_add(GTK_CONTAINER(options->container), GTK_WIDGET(web_view));
     gtk_widget_show(GTK_WIDGET(web_view));
@@ -404,9 +423,18 @@ void release(KabukEngineResponder* responder) { delete responder; }
 
 void free_text(char* text) { std::free(text); }
 
+// Without a base address the document is about:blank with an opaque origin: the bridge counts
+// it as remote on both roads, and it can reach none of the service's data.
+void show_stopped_page(KabukEngineView* view, const char* html) {
+    auto& state = view->state;
+    if (!state->web_view) return;
+    state->stopped_page_up = true;
+    webkit_web_view_load_html(state->web_view, html, nullptr);
+}
+
 constexpr KabukEngineApi api{
     KABUK_ENGINE_ABI_VERSION, &engine_version, &create_view, &view_widget, &evaluate_script,
-    &destroy_view,            &respond,        &release,     &free_text,
+    &destroy_view,            &respond,        &release,     &free_text,       &show_stopped_page,
 };
 
 }  // namespace
