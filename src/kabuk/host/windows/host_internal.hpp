@@ -77,9 +77,10 @@ void show_missing_engine_dialog();
 // and posted again; taking it here removes it.
 bool take_quit_message();
 
-// Creates the web view in `window`. Here, where the engine's loader is not part of the build,
-// this fails: without the engine after the missing-engine dialog, with it before the engine's
-// environment would be created.
+// Creates the web view in `window`: without the engine, the missing-engine dialog and the
+// failure; else the engine's environment, the controller in a container that fills the window,
+// the settings, the handlers and the page scripts, and the first navigation. A failure of the
+// engine comes back as its text.
 std::expected<void, std::string> create_web_view(MainWindow& window, const WindowDefinition& definition,
                                                  const std::optional<std::filesystem::path>& data_folder,
                                                  Application& app);

@@ -273,6 +273,13 @@ private:
                     ::MoveWindow(container, 0, 0, client.right, client.bottom, TRUE);
                 }
                 return 0;
+            case WM_SETFOCUS:
+                if (HWND container = ::GetWindow(handle, GW_CHILD)) ::SetFocus(container);
+                return 0;
+            case WM_SETTINGCHANGE:
+                // The web view follows the system's light or dark mode.
+                if (HWND container = ::GetWindow(handle, GW_CHILD)) ::SendMessageW(container, message, wparam, lparam);
+                return ::DefWindowProcW(handle, message, wparam, lparam);
             case WM_NCDESTROY: {
                 window->detach();
                 // Last use of the object: a registered window is released here.
