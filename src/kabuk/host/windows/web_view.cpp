@@ -594,7 +594,7 @@ void take_over_drops(const std::shared_ptr<WebViewState>& state) {
     }
 }
 
-// Waits, dispatching the thread's messages, for the engine to complete an asynchronous call.
+// What an asynchronous call of the engine completes with, once `done`.
 template <typename Result>
 struct Completion {
     bool done = false;
@@ -681,8 +681,13 @@ HRESULT add_handlers(const std::shared_ptr<WebViewState>& state) {
     return result;
 }
 
+// The window may be closed while the engine starts; the process then ends as after any close.
+void end_if_window_closed(const MainWindow& window) {
+    if (window.handle() == nullptr) exit_process(0);
+}
+
 // The page scripts, in order, each added once its predecessor's addition has completed.
-HRESULT add_page_scripts(ICoreWebView2& view, const std::vector<std::string>& scripts) {
+HRESULT add_page_scripts(ICoreWebView2& view, const std::vector<std::string>& scripts, const MainWindow& window) {
     for (const std::string& script : scripts) {
         auto completion = std::make_shared<Completion<IUnknown>>();
         const HRESULT started = view.AddScriptToExecuteOnDocumentCreated(
@@ -695,6 +700,7 @@ HRESULT add_page_scripts(ICoreWebView2& view, const std::vector<std::string>& sc
                 .get());
         if (FAILED(started)) return started;
         pump_messages_until(completion->done);
+        end_if_window_closed(window);
         if (FAILED(completion->result)) return completion->result;
     }
     return S_OK;
@@ -724,11 +730,6 @@ HRESULT add_local_addresses(const std::shared_ptr<WebViewState>& state, const Wi
 COREWEBVIEW2_SCROLLBAR_STYLE scroll_bar_style(const WindowDefinition& definition) {
     return definition.scroll_bar_style == ScrollBarStyle::fluent_overlay ? COREWEBVIEW2_SCROLLBAR_STYLE_FLUENT_OVERLAY
                                                                           : COREWEBVIEW2_SCROLLBAR_STYLE_DEFAULT;
-}
-
-// The window may be closed while the engine starts; the process then ends as after any close.
-void end_if_window_closed(const MainWindow& window) {
-    if (window.handle() == nullptr) exit_process(0);
 }
 
 }  // namespace
@@ -838,8 +839,8 @@ std::expected<void, std::string> create_web_view(MainWindow& window, const Windo
     if (SUCCEEDED(result)) result = add_handlers(state);
     if (SUCCEEDED(result)) {
         const ApplicationContext& context = app.context();
-        result = add_page_scripts(*state->view.get(), page_scripts_for(context, definition, app.transport_script()));
-        end_if_window_closed(window);
+        result = add_page_scripts(*state->view.get(), page_scripts_for(context, definition, app.transport_script()),
+                                  window);
     }
     if (SUCCEEDED(result)) result = add_local_addresses(state, definition);
 
