@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""The Windows program's web view under Wine, against the stand-in runtime: what the program asks of
+the engine (the stand-in records every call, in order, with its values) and what it answers to a
+page that the stand-in plays.
+
+Usage: webview_test.py EXE PROBE_EXE ALLOCATION_HELPER_EXE SOURCE_DIR STANDIN_DLL
+
+Needs what wine_test.py needs (scripts/test-windows provides it).
+"""
+
+import json
+import os
+import pathlib
+import re
+import shutil
+import sys
+import unittest
+
+import wine_test as wine
+
+STANDIN = None
+STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+CLIENT_STATE = r"HKLM\Software\Microsoft\EdgeUpdate\ClientState" + "\\" + STABLE
+THEME_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+RUNTIME = "kabuk-webview-test"  # below drive C:
+VERSION = "143.0.3650.58"
+FRONTEND = "https://film.solvari.com/"
+ORIGIN = "https://film.solvari.com"
+REFUSED = "Command plugin:window|set_title not allowed by ACL"
+ARGUMENTS = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required"
+
+
+def drive_c(*parts):
+    return pathlib.Path(os.environ["WINEPREFIX"], "drive_c", *parts)
+
+
+def install_standin():
+    folder = f"{RUNTIME}/Application/{VERSION}"
+    dll = drive_c(*folder.split("/"), "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+    dll.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(STANDIN, dll)
+    wine.run(wine.WINE, "reg", "add", CLIENT_STATE, "/v", "EBWebView", "/t", "REG_SZ",
+             "/d", "C:\\" + folder.replace("/", "\\"), "/reg:32", "/f")
+
+
+def uninstall_standin():
+    wine.run(wine.WINE, "reg", "delete", CLIENT_STATE, "/reg:32", "/f", check=False)
+    wine.run(wine.WINE, "reg", "delete", THEME_KEY, "/v", "AppsUseLightTheme", "/f", check=False)
+    shutil.rmtree(drive_c(RUNTIME), ignore_errors=True)
+
+
+def ipc_headers(key="$INVOKE_KEY", origin=ORIGIN, content_type="application/json"):
+    headers = [["Origin", origin], ["Content-Type", content_type], ["Kabuk-Callback", "11"], ["Kabuk-Error", "12"]]
+    return headers + ([["Kabuk-Invoke-Key", key]] if key is not None else [])
+
+
+SET_TITLE = "http://ipc.localhost/plugin%3Awindow%7Cset_title"
+
+# The page the stand-in plays after the first navigation. Requests carry an id that comes back
+# with their answer.
+PAGE = [
+    {"step": "request", "id": "refused", "method": "POST", "uri": SET_TITLE, "headers": ipc_headers(),
+     "body": '{"title":"x"}'},
+    {"step": "request", "id": "preflight", "method": "OPTIONS", "uri": SET_TITLE,
+     "headers": [["Origin", ORIGIN], ["Access-Control-Request-Method", "POST"]], "body": ""},
+    {"step": "request", "id": "get", "method": "GET", "uri": SET_TITLE, "headers": [["Origin", ORIGIN]], "body": ""},
+    {"step": "request", "id": "no key", "method": "POST", "uri": SET_TITLE, "headers": ipc_headers(key=None),
+     "body": "{}"},
+    {"step": "request", "id": "wrong key", "method": "POST", "uri": SET_TITLE, "headers": ipc_headers(key="wrong"),
+     "body": "{}"},
+    {"step": "request", "id": "asset", "method": "GET", "uri": "http://kabuk.localhost/index.html",
+     "headers": [], "body": ""},
+    {"step": "message", "source": FRONTEND,
+     "text": json.dumps({"cmd": "plugin:window|set_title", "callback": 21, "error": 22,
+                         "options": {"customProtocolIpcBlocked": True}, "payload": {"title": "x"},
+                         "__KABUK_INVOKE_KEY__": "$INVOKE_KEY"})},
+    {"step": "message", "source": FRONTEND, "text": "not json"},
+    {"step": "new_window", "uri": "https://example.com/"},
+    {"step": "download", "uri": FRONTEND + "film.txt", "suggested": "film.txt"},
+    {"step": "close_request"},
+]
+
+CROSS_ORIGIN = [["access-control-allow-origin", "*"], ["access-control-expose-headers", "Kabuk-Response"]]
+
+# What the Linux host answers to the same requests: (status, headers that must be there, body).
+ANSWERS = {
+    "refused": (200, [["Kabuk-Response", "error"], ["Content-Type", "application/json"]] + CROSS_ORIGIN,
+                json.dumps(REFUSED)),
+    "preflight": (200, [["access-control-allow-headers", "*"]] + CROSS_ORIGIN, ""),
+    "get": (405, [["Content-Type", "text/plain"]] + CROSS_ORIGIN, "only POST and OPTIONS are allowed"),
+    "no key": (500, [["Content-Type", "text/plain"]] + CROSS_ORIGIN, "missing Kabuk-Invoke-Key header"),
+    "asset": (404, [["Content-Type", "text/plain"]], ""),
+}
+
+
+def lower_names(headers):
+    return [[name.lower(), value] for name, value in headers]
+
+
+class Run:
+    """One run of the program against the stand-in, with its record."""
+
+    def __init__(self, test, page=(), environment=None):
+        self.record_path = drive_c(RUNTIME, "record.jsonl")
+        script_path = drive_c(RUNTIME, "page.jsonl")
+        script_path.write_text("".join(json.dumps(step) + "\n" for step in page))
+        environment = dict(environment or {})
+        environment["KABUK_STANDIN_RECORD"] = "C:\\" + RUNTIME + "\\record.jsonl"
+        environment["KABUK_STANDIN_SCRIPT"] = "C:\\" + RUNTIME + "\\page.jsonl"
+        test.program = wine.Program(environment)
+        self.program = test.program
+
+    def calls(self):
+        if not self.record_path.exists():
+            return []
+        return [json.loads(line) for line in self.record_path.read_text("utf-8").splitlines() if line.strip()]
+
+    def wait_for_call(self, name, timeout=60):
+        return wine.wait_for(lambda: [c for c in self.calls() if c["call"] == name], timeout, name)
+
+
+class WebView(wine.WineTest):
+    def setUp(self):
+        super().setUp()
+        uninstall_standin()
+        install_standin()
+
+    def tearDown(self):
+        super().tearDown()
+        uninstall_standin()
+
+    def test_creation_and_a_played_page(self):
+        # The window's theme is the system's choice for applications: dark here.
+        wine.run(wine.WINE, "reg", "add", THEME_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f")
+        run = Run(self, PAGE)
+        run.wait_for_call("ICoreWebView2Controller.Close")
+        calls = run.calls()
+        names = [c["call"] for c in calls]
+
+        with self.subTest("environment options"):
+            options = next(c["args"] for c in calls if c["call"] == "options")
+            language = options.pop("Language")
+            self.assertTrue(language and len(language) <= 31, language)
+            self.assertEqual(options, {
+                "AdditionalBrowserArguments": ARGUMENTS,
+                "TargetCompatibleBrowserVersion": VERSION,
+                "AllowSingleSignOnUsingOSPrimaryAccount": 0,
+                "ExclusiveUserDataFolderAccess": 0,
+                "IsCustomCrashReportingEnabled": 0,
+                "CustomSchemeRegistrations": 0,
+                "EnableTrackingPrevention": 1,
+                "AreBrowserExtensionsEnabled": 0,
+                "ChannelSearchKind": 0,
+                "ReleaseChannels": 15,
+                "ScrollBarStyle": 0,
+            })
+
+        with self.subTest("controller in the container, filling it"):
+            bounds = next(c["args"] for c in calls if c["call"] == "ICoreWebView2Controller.put_Bounds")
+            client = wine.probe("window", wine.TITLE)["client"]
+            self.assertEqual([bounds["left"], bounds["top"], bounds["right"], bounds["bottom"]],
+                             [0, 0, client[2], client[3]])
+            self.assertIn({"call": "ICoreWebView2Controller.put_IsVisible", "args": {"value": 1}}, calls)
+            self.assertIn({"call": "ICoreWebView2Profile.put_PreferredColorScheme", "args": {"value": 2}}, calls)
+
+        with self.subTest("settings in order, before the navigation"):
+            settings = [(c["call"].split(".")[1], c["args"]["value"]) for c in calls
+                        if c["call"].startswith("ICoreWebView2Settings") and ".put_" in c["call"]]
+            self.assertEqual(settings, [
+                ("put_IsStatusBarEnabled", 0),
+                ("put_AreDefaultContextMenusEnabled", 1),
+                ("put_IsZoomControlEnabled", 0),
+                ("put_AreDevToolsEnabled", 0),
+                ("put_IsScriptEnabled", 1),
+                ("put_AreBrowserAcceleratorKeysEnabled", 1),
+                ("put_IsGeneralAutofillEnabled", 1),
+                ("put_IsPinchZoomEnabled", 0),
+                ("put_IsSwipeNavigationEnabled", 0),
+                ("put_IsNonClientRegionSupportEnabled", 1),
+            ])
+            self.assertEqual([n for n in names if n.startswith("ICoreWebView2Settings2.")], [])
+
+        navigate = names.index("ICoreWebView2.Navigate")
+        self.assertEqual(calls[navigate]["args"]["uri"], FRONTEND)
+        with self.subTest("page scripts in order, filters and handlers before the navigation"):
+            scripts = [c["args"]["script"] for c in calls[:navigate]
+                       if c["call"] == "ICoreWebView2.AddScriptToExecuteOnDocumentCreated"]
+            self.assertGreaterEqual(len(scripts), 6)
+            self.assertIn("window.chrome.webview.postMessage", scripts[0])
+            self.assertIn("__KABUK_INTERNALS__", scripts[1])
+            self.assertIn("__KABUK_INVOKE_KEY__", scripts[2])
+            self.assertIn("currentWindow", scripts[3])
+            self.assertEqual(len([n for n in names if n == "ICoreWebView2.AddScriptToExecuteOnDocumentCreated"]),
+                             len(scripts))
+            filters = [c["args"] for c in calls[:navigate] if c["call"] == "ICoreWebView2.AddWebResourceRequestedFilter"]
+            self.assertEqual(filters, [{"uri": "http://ipc.localhost/*", "context": 0},
+                                       {"uri": "http://kabuk.localhost/*", "context": 0}])
+            for handler in ("add_WindowCloseRequested", "add_WebMessageReceived", "add_NavigationStarting",
+                            "add_NewWindowRequested", "add_WebResourceRequested"):
+                self.assertIn("ICoreWebView2." + handler, names[:navigate])
+            self.assertIn("ICoreWebView2_4.add_DownloadStarting", names[:navigate])
+            self.assertNotIn("ICoreWebView2.add_DocumentTitleChanged", names)
+            self.assertEqual(calls[navigate + 1], {"call": "ICoreWebView2Controller.MoveFocus", "args": {"reason": 0}})
+
+        with self.subTest("answers of the local addresses"):
+            answers = {c["args"]["id"]: c["args"] for c in calls if c["call"] == "answer"}
+            for case, (status, headers, body) in ANSWERS.items():
+                with self.subTest(case):
+                    self.assertIn(case, answers)
+                    self.assertEqual(answers[case]["status"], status)
+                    for header in lower_names(headers):
+                        self.assertIn(header, lower_names(answers[case]["headers"]))
+                    self.assertEqual(answers[case]["body"], body)
+            self.assertNotIn("wrong key", answers)
+            self.assertIn({"call": "unanswered", "args": {"id": "wrong key", "uri": SET_TITLE}}, calls)
+
+        with self.subTest("posted messages answered by callback scripts"):
+            executed = [c["args"]["script"] for c in calls if c["call"] == "ICoreWebView2.ExecuteScript"]
+            self.assertIn("window.__KABUK_INTERNALS__.runCallback(22, " + json.dumps(REFUSED) + ")", executed)
+            self.assertTrue(any(s.startswith('console.error("JSON error: ') for s in executed), executed)
+
+        with self.subTest("new window and download without any window"):
+            self.assertIn({"call": "ICoreWebView2NewWindowRequestedEventArgs.put_Handled", "args": {"value": 1}},
+                          calls)
+            self.assertIn({"call": "ICoreWebView2DownloadStartingEventArgs.put_Handled", "args": {"value": 1}},
+                          calls)
+            self.assertNotIn("ICoreWebView2DownloadStartingEventArgs.put_Cancel", names)
+            self.assertNotIn("ICoreWebView2DownloadStartingEventArgs.put_ResultFilePath", names)
+            self.assertEqual(wine.x_windows("^Error$"), [])
+
+        # The page closed itself: the web view is gone, the window stays until the user closes it.
+        self.assertIn("window", wine.probe("window", wine.TITLE))
+        wine.run("wmctrl", "-c", wine.TITLE)
+        status, report = run.program.wait()
+        self.assertEqual((status, report), (0, ""))
+
+    def test_creation_failures_end_with_101_and_the_engine_error(self):
+        # E_FAIL in its diagnostic form: the system's text, then the code.
+        for variable, report in [
+            ("KABUK_STANDIN_FAIL_ENVIRONMENT", "failed to create the WebView2 environment: "),
+            ("KABUK_STANDIN_FAIL_CONTROLLER", "failed to create the WebView2 controller: "),
+        ]:
+            with self.subTest(variable):
+                run = Run(self, environment={variable: "0x80004005"})
+                status, text = run.program.wait()
+                self.assertEqual(status, 101, text)
+                self.assertRegex(text, "\nFailed to setup app: " + re.escape(report) +
+                                 r"[^\n]+ \(os error -2147467259, kind: other\)\n")
+                self.assertEqual(wine.x_windows("^" + wine.TITLE + "$"), [])
+                super().tearDown()
+
+
+if __name__ == "__main__":
+    for name in ("DISPLAY", "WINEPREFIX"):
+        if not os.environ.get(name):
+            sys.exit(f"{name} is not set: run scripts/test-windows")
+    wine.EXE, wine.PROBE, wine.HELPER, wine.SOURCE, STANDIN = (pathlib.Path(a) for a in sys.argv[1:6])
+    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)
