@@ -77,6 +77,8 @@ PAGE = [
     {"step": "message", "source": FRONTEND, "text": "not json"},
     {"step": "new_window", "uri": "https://example.com/"},
     {"step": "download", "uri": FRONTEND + "film.txt", "suggested": "film.txt"},
+    # Here the test resizes the window and switches the system to light mode.
+    {"step": "wait_for_file", "file": "C:\\" + RUNTIME + "\\go"},
     {"step": "close_request"},
 ]
 
@@ -133,7 +135,23 @@ class WebView(wine.WineTest):
         # The window's theme is the system's choice for applications: dark here.
         wine.run(wine.WINE, "reg", "add", THEME_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f")
         run = Run(self, PAGE)
-        run.wait_for_call("ICoreWebView2Controller.Close")
+        run.wait_for_call("waiting")
+        client = wine.probe("window", wine.TITLE)["client"]
+
+        # The web view follows the window's size and the system's theme.
+        main = wine.x_windows("^" + wine.TITLE + "$")[0]
+        wine.run("xdotool", "windowsize", str(main), "1000", "700")
+        resized = {"call": "ICoreWebView2Controller.put_Bounds",
+                   "args": {"left": 0, "top": 0, "right": 1000, "bottom": 700}}
+        wine.wait_for(lambda: resized in run.calls(), 30, "the web view to follow the window's size")
+        wine.run(wine.WINE, "reg", "add", THEME_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1", "/f")
+        self.assertIn("sent", wine.probe("setting", "ImmersiveColorSet"))
+        schemes = lambda: [c["args"]["value"] for c in run.calls()
+                           if c["call"] == "ICoreWebView2Profile.put_PreferredColorScheme"]
+        wine.wait_for(lambda: schemes() == [2, 1], 30, "the light colour scheme")
+
+        drive_c(RUNTIME, "go").touch()
+        run.wait_for_call("unanswered")
         calls = run.calls()
         names = [c["call"] for c in calls]
 
@@ -157,11 +175,9 @@ class WebView(wine.WineTest):
 
         with self.subTest("controller in the container, filling it"):
             bounds = next(c["args"] for c in calls if c["call"] == "ICoreWebView2Controller.put_Bounds")
-            client = wine.probe("window", wine.TITLE)["client"]
             self.assertEqual([bounds["left"], bounds["top"], bounds["right"], bounds["bottom"]],
                              [0, 0, client[2], client[3]])
             self.assertIn({"call": "ICoreWebView2Controller.put_IsVisible", "args": {"value": 1}}, calls)
-            self.assertIn({"call": "ICoreWebView2Profile.put_PreferredColorScheme", "args": {"value": 2}}, calls)
 
         with self.subTest("settings in order, before the navigation"):
             settings = [(c["call"].split(".")[1], c["args"]["value"]) for c in calls
@@ -186,7 +202,8 @@ class WebView(wine.WineTest):
             scripts = [c["args"]["script"] for c in calls[:navigate]
                        if c["call"] == "ICoreWebView2.AddScriptToExecuteOnDocumentCreated"]
             self.assertGreaterEqual(len(scripts), 6)
-            self.assertIn("window.chrome.webview.postMessage", scripts[0])
+            self.assertIn("Object.defineProperty(window, 'ipc'", scripts[0])
+            self.assertIn("chrome.webview", scripts[0])
             self.assertIn("__KABUK_INTERNALS__", scripts[1])
             self.assertIn("__KABUK_INVOKE_KEY__", scripts[2])
             self.assertIn("currentWindow", scripts[3])

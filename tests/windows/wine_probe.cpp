@@ -7,6 +7,8 @@
 //   wine_probe window <title>           prints the primary monitor's work area, the frame that
 //                                       the overlapped-window style adds to a client area, and
 //                                       the rectangle of the top-level window with that title
+//   wine_probe setting <area>           tells every top-level window that a system setting of
+//                                       that area changed (WM_SETTINGCHANGE)
 //
 // Output is "key value..." lines on standard output; the exit status is 0 on success.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -128,6 +130,15 @@ int describe_window(const wchar_t* title) {
     return 0;
 }
 
+int broadcast_setting(const wchar_t* area) {
+    DWORD_PTR result = 0;
+    if (::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area),
+                              SMTO_ABORTIFHUNG, 5000, &result) == 0)
+        return 1;
+    std::printf("sent\n");
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -138,6 +149,7 @@ int main() {
         if (std::wcscmp(arguments[1], L"quit") == 0) status = post_quit(arguments[2]);
         if (std::wcscmp(arguments[1], L"run") == 0) status = run_program(arguments[2]);
         if (std::wcscmp(arguments[1], L"window") == 0) status = describe_window(arguments[2]);
+        if (std::wcscmp(arguments[1], L"setting") == 0) status = broadcast_setting(arguments[2]);
     }
     std::fflush(stdout);
     ::LocalFree(arguments);

@@ -7,7 +7,8 @@
 // Environment:
 //   KABUK_STANDIN_RECORD              the record file (appended to)
 //   KABUK_STANDIN_SCRIPT              the page, one JSON step per line; "$INVOKE_KEY" in any of
-//                                     its texts is replaced by the key in the page scripts
+//                                     its texts is replaced by the key in the page scripts; a
+//                                     "wait_for_file" step holds the page until its file exists
 //   KABUK_STANDIN_FAIL_ENVIRONMENT    an HRESULT the environment's creation completes with
 //   KABUK_STANDIN_FAIL_CONTROLLER     an HRESULT the controller's creation completes with
 #include "kabuk/host/windows/com.hpp"
@@ -626,9 +627,26 @@ private:
             download_starting_->Invoke(this, make<DownloadArgs>(folder + widen(step.value("suggested", ""))).get());
         } else if (kind == "close_request" && close_requested_) {
             close_requested_->Invoke(this, nullptr);
+        } else if (kind == "wait_for_file") {
+            note("waiting", {{"file", step.value("file", "")}});
+            wait_for_file(widen(step.value("file", "")), index);
+            return;
         }
         auto self = win32::ComPtr<WebView>::ref(this);
         later([self, index] { self->play(index + 1); });
+    }
+
+    // Checks for the file now and then, the thread's messages running meanwhile.
+    void wait_for_file(std::wstring file, std::size_t index) {
+        if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            play(index + 1);
+            return;
+        }
+        auto self = win32::ComPtr<WebView>::ref(this);
+        later([self, file, index] {
+            ::Sleep(20);
+            self->wait_for_file(file, index);
+        });
     }
 
     void request(const json& step) {
