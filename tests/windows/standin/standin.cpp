@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "unimplemented.hpp"
@@ -768,79 +769,51 @@ public:
     }
 };
 
-template <typename Options>
-json text_option(Options* options, HRESULT (STDMETHODCALLTYPE Options::*getter)(LPWSTR*)) {
-    LPWSTR value = nullptr;
-    if (FAILED((options->*getter)(&value))) return "failed";
-    json result = value ? json(narrow(value)) : json();
-    ::CoTaskMemFree(value);
-    return result;
+// One option of the host's options object, read as the engine reads it: through the interface
+// that has it, a string freed by the reader.
+template <typename Options, typename Value>
+void read_option(IUnknown* options, json& read, const char* name,
+                 HRESULT (STDMETHODCALLTYPE Options::*getter)(Value*)) {
+    auto typed = win32::ComPtr<IUnknown>::ref(options).query<Options>();
+    if (!typed) return;
+    Value value{};
+    if (FAILED((typed.get()->*getter)(&value))) {
+        read[name] = "failed";
+    } else if constexpr (std::is_same_v<Value, LPWSTR>) {
+        read[name] = value ? json(narrow(value)) : json();
+        ::CoTaskMemFree(value);
+    } else {
+        read[name] = static_cast<int>(value);
+    }
 }
 
-// What the host's options object answers, read as the engine reads it.
 json read_options(IUnknown* options) {
     json read = json::object();
-    auto query = [&](const IID& iid) {
-        void* object = nullptr;
-        return SUCCEEDED(options->QueryInterface(iid, &object)) ? static_cast<IUnknown*>(object) : nullptr;
-    };
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions*>(query(ICoreWebView2EnvironmentOptions::iid))) {
-        read["AdditionalBrowserArguments"] = text_option(o, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments);
-        read["Language"] = text_option(o, &ICoreWebView2EnvironmentOptions::get_Language);
-        read["TargetCompatibleBrowserVersion"] =
-            text_option(o, &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion);
-        BOOL value = -1;
-        o->get_AllowSingleSignOnUsingOSPrimaryAccount(&value);
-        read["AllowSingleSignOnUsingOSPrimaryAccount"] = value;
-        o->Release();
-    }
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions2*>(query(ICoreWebView2EnvironmentOptions2::iid))) {
-        BOOL value = -1;
-        o->get_ExclusiveUserDataFolderAccess(&value);
-        read["ExclusiveUserDataFolderAccess"] = value;
-        o->Release();
-    }
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions3*>(query(ICoreWebView2EnvironmentOptions3::iid))) {
-        BOOL value = -1;
-        o->get_IsCustomCrashReportingEnabled(&value);
-        read["IsCustomCrashReportingEnabled"] = value;
-        o->Release();
-    }
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions4*>(query(ICoreWebView2EnvironmentOptions4::iid))) {
+    read_option(options, read, "AdditionalBrowserArguments",
+                &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments);
+    read_option(options, read, "Language", &ICoreWebView2EnvironmentOptions::get_Language);
+    read_option(options, read, "TargetCompatibleBrowserVersion",
+                &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion);
+    read_option(options, read, "AllowSingleSignOnUsingOSPrimaryAccount",
+                &ICoreWebView2EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount);
+    read_option(options, read, "ExclusiveUserDataFolderAccess",
+                &ICoreWebView2EnvironmentOptions2::get_ExclusiveUserDataFolderAccess);
+    read_option(options, read, "IsCustomCrashReportingEnabled",
+                &ICoreWebView2EnvironmentOptions3::get_IsCustomCrashReportingEnabled);
+    if (auto schemes = win32::ComPtr<IUnknown>::ref(options).query<ICoreWebView2EnvironmentOptions4>()) {
         UINT32 count = 99;
         ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
-        o->GetCustomSchemeRegistrations(&count, &registrations);
+        schemes->GetCustomSchemeRegistrations(&count, &registrations);
         read["CustomSchemeRegistrations"] = count;
         ::CoTaskMemFree(registrations);
-        o->Release();
     }
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions5*>(query(ICoreWebView2EnvironmentOptions5::iid))) {
-        BOOL value = -1;
-        o->get_EnableTrackingPrevention(&value);
-        read["EnableTrackingPrevention"] = value;
-        o->Release();
-    }
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions6*>(query(ICoreWebView2EnvironmentOptions6::iid))) {
-        BOOL value = -1;
-        o->get_AreBrowserExtensionsEnabled(&value);
-        read["AreBrowserExtensionsEnabled"] = value;
-        o->Release();
-    }
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions7*>(query(ICoreWebView2EnvironmentOptions7::iid))) {
-        COREWEBVIEW2_CHANNEL_SEARCH_KIND kind{};
-        COREWEBVIEW2_RELEASE_CHANNELS channels{};
-        o->get_ChannelSearchKind(&kind);
-        o->get_ReleaseChannels(&channels);
-        read["ChannelSearchKind"] = static_cast<int>(kind);
-        read["ReleaseChannels"] = static_cast<int>(channels);
-        o->Release();
-    }
-    if (auto* o = static_cast<ICoreWebView2EnvironmentOptions8*>(query(ICoreWebView2EnvironmentOptions8::iid))) {
-        COREWEBVIEW2_SCROLLBAR_STYLE style{};
-        o->get_ScrollBarStyle(&style);
-        read["ScrollBarStyle"] = static_cast<int>(style);
-        o->Release();
-    }
+    read_option(options, read, "EnableTrackingPrevention",
+                &ICoreWebView2EnvironmentOptions5::get_EnableTrackingPrevention);
+    read_option(options, read, "AreBrowserExtensionsEnabled",
+                &ICoreWebView2EnvironmentOptions6::get_AreBrowserExtensionsEnabled);
+    read_option(options, read, "ChannelSearchKind", &ICoreWebView2EnvironmentOptions7::get_ChannelSearchKind);
+    read_option(options, read, "ReleaseChannels", &ICoreWebView2EnvironmentOptions7::get_ReleaseChannels);
+    read_option(options, read, "ScrollBarStyle", &ICoreWebView2EnvironmentOptions8::get_ScrollBarStyle);
     return read;
 }
 
