@@ -264,7 +264,8 @@ class WebView(wine.WineTest):
                 self.assertRegex(text, "\nFailed to setup app: " + re.escape(report) +
                                  r"[^\n]+ \(os error -2147467259, kind: other\)\n")
                 self.assertEqual(wine.x_windows("^" + wine.TITLE + "$"), [])
-                super().tearDown()
+                self.tearDown()
+                self.setUp()
 
 
 if __name__ == "__main__":
