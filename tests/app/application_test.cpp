@@ -110,7 +110,8 @@ TEST(SetupStep, FailureGivesOneReportAndStatus101) {
         "note: run the program under a debugger \\(gdb: run, then bt\\) to see a stack trace\n");
     EXPECT_TRUE(std::regex_match(end.standard_error, shape)) << end.standard_error;
 
-    const auto silent = kabuk::testing::run_process({KABUK_APP_HELPER, "no folder"}, true);
+    const auto silent = kabuk::testing::run_process({KABUK_APP_HELPER, "no folder"},
+                                                         kabuk::testing::StandardError::closed);
     EXPECT_EQ(silent.exit_status, 101);
     EXPECT_EQ(silent.signal, 0);
 }

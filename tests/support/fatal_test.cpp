@@ -14,6 +14,7 @@
 namespace {
 
 using kabuk::testing::run_process;
+using kabuk::testing::StandardError;
 
 constexpr const char* hint =
     "note: run the program under a debugger (gdb: run, then bt) to see a stack trace\n";
@@ -78,11 +79,13 @@ TEST(FailureReport, FatalFailureCutShortByNoexceptStillEndsWith101) {
 }
 
 TEST(FailureReport, WithoutStandardErrorStreamTheStatusStands) {
-    for (const char* road : {"main", "twice", "unnamed", "escaped"}) {
-        SCOPED_TRACE(road);
-        const auto end = run_process({helper(), road}, /*close_stderr=*/true);
-        EXPECT_EQ(end.exit_status, 101);
-        EXPECT_EQ(end.signal, 0);
+    for (StandardError stream : {StandardError::closed, StandardError::broken_pipe}) {
+        for (const char* road : {"main", "twice", "unnamed", "escaped"}) {
+            SCOPED_TRACE(std::string(road) + (stream == StandardError::closed ? ", closed" : ", broken pipe"));
+            const auto end = run_process({helper(), road}, stream);
+            EXPECT_EQ(end.exit_status, 101);
+            EXPECT_EQ(end.signal, 0);
+        }
     }
 }
 
@@ -91,7 +94,7 @@ TEST(FailureReport, FileOpenedWithoutStandardErrorStreamGetsNoReport) {
     const int fd = ::mkstemp(path);
     ASSERT_NE(fd, -1);
     ::close(fd);
-    const auto end = run_process({helper(), "late-stream", path}, /*close_stderr=*/true);
+    const auto end = run_process({helper(), "late-stream", path}, StandardError::closed);
     EXPECT_EQ(end.exit_status, 101);
     std::ifstream file(path);
     std::stringstream contents;
@@ -108,6 +111,9 @@ TEST(AllocationFailure, WritesTheSizeAndFailsFast) {
     EXPECT_TRUE(end.standard_error.ends_with("\n" + line) || end.standard_error == line)
         << end.standard_error;
     EXPECT_EQ(end.standard_error.find("thread '"), std::string::npos);
+
+    for (StandardError stream : {StandardError::closed, StandardError::broken_pipe})
+        EXPECT_EQ(run_process({helper(), "allocation"}, stream).signal, SIGABRT);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ void set_current_thread_name(const char* name) {
 std::string_view current_thread_name() { return thread_name ? thread_name : "<unnamed>"; }
 
 void start_process_on_main_thread() {
-    reserve_standard_streams();
+    prepare_standard_streams();
     // Only the reports carry the name: renaming the main thread for the system would rename
     // the process as process listings show it.
     thread_name = "main";

@@ -42,8 +42,9 @@ public:
 void set_current_thread_name(const char* name);
 std::string_view current_thread_name();
 
-// The process start-up's part: names the calling thread "main", keeps the standard streams'
-// descriptors reserved, and routes a fatal failure that escapes to std::terminate to status 101.
+// The process start-up's part, before anything else runs: prepares the standard streams (see
+// prepare_standard_streams), names the calling thread "main", and routes a fatal failure that
+// escapes to std::terminate to status 101.
 void start_process_on_main_thread();
 
 // The text of one report, as fatal() writes it; `first` adds the stack-trace hint.

@@ -56,7 +56,8 @@ std::expected<ThreadHandle, SystemError> spawn_thread(std::size_t stack_reservat
 std::expected<void, SystemError> join_thread(ThreadHandle thread);
 
 // Makes sure the standard streams 0, 1 and 2 are open (on the null device when the process was
-// started without them), so that no file the process opens later takes their place.
-void reserve_standard_streams();
+// started without them), so that no file the process opens later takes their place, and that
+// writing to a stream whose reader has gone fails quietly instead of ending the process.
+void prepare_standard_streams();
 
 }  // namespace kabuk

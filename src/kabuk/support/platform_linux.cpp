@@ -1,6 +1,7 @@
 #include "kabuk/support/platform.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -109,7 +110,9 @@ std::expected<void, SystemError> join_thread(ThreadHandle thread) {
     return {};
 }
 
-void reserve_standard_streams() {
+void prepare_standard_streams() {
+    // A report written to a pipe nobody reads any more must not turn a status into SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // open() takes the lowest free descriptor, which is `fd` itself here.

@@ -92,8 +92,9 @@ std::expected<void, SystemError> join_thread(ThreadHandle thread) {
     return {};
 }
 
-// Reports go to the standard error handle itself, and a handle that the process opens later is
-// never made the standard error handle, so there is nothing to reserve.
-void reserve_standard_streams() {}
+// Reports go to the standard error handle itself, a handle that the process opens later is
+// never made the standard error handle, and a write to a closed pipe only fails, so there is
+// nothing to prepare.
+void prepare_standard_streams() {}
 
 }  // namespace kabuk
