@@ -61,15 +61,22 @@ function(_solvari_cxx_bool out value)
   endif()
 endfunction()
 
+# The address the program is built with: config/app.json's, unless the cache variable
+# SOLVARI_FRONTEND_ADDRESS names another (the end-to-end build's loopback service).
+if(SOLVARI_FRONTEND_ADDRESS STREQUAL "")
+  set(SOLVARI_BUILT_FRONTEND_ADDRESS "${SOLVARI_CONFIG_FRONTEND_ADDRESS}")
+else()
+  set(SOLVARI_BUILT_FRONTEND_ADDRESS "${SOLVARI_FRONTEND_ADDRESS}")
+endif()
+
 # solvari_generate_config(<header> [FRONTEND_ADDRESS <text>] [VERSION <text>])
-# Writes the constants header. FRONTEND_ADDRESS defaults to the cache variable
-# SOLVARI_FRONTEND_ADDRESS, VERSION to config/app.json's version; other values are those of
-# config/app.json.
+# Writes the constants header. FRONTEND_ADDRESS defaults to SOLVARI_BUILT_FRONTEND_ADDRESS,
+# VERSION to config/app.json's version; other values are those of config/app.json.
 function(solvari_generate_config header)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "FRONTEND_ADDRESS;VERSION" "")
   solvari_load_config()
   if(NOT DEFINED ARG_FRONTEND_ADDRESS)
-    set(ARG_FRONTEND_ADDRESS "${SOLVARI_FRONTEND_ADDRESS}")
+    set(ARG_FRONTEND_ADDRESS "${SOLVARI_BUILT_FRONTEND_ADDRESS}")
   endif()
   if(NOT DEFINED ARG_VERSION)
     set(ARG_VERSION "${SOLVARI_VERSION}")

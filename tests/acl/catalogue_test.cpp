@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,15 +50,17 @@ TEST(PermissionCatalogue, CoreHasNoEntriesAndReferencesTheOtherDefaultSetsInStor
     }
 }
 
-struct GroupSize {
+// One group as listed: its commands in the order of their allowing entries, and its default
+// set's members in stored order.
+struct GroupRow {
     const char* key;
-    std::size_t commands;
-    std::size_t default_members;
-    const char* first_default;
-    const char* last_default;
+    std::vector<std::string> commands;
+    std::vector<std::string> default_members;
 };
 
-class CatalogueGroup : public testing::TestWithParam<GroupSize> {};
+void PrintTo(const GroupRow& row, std::ostream* out) { *out << row.key; }
+
+class CatalogueGroup : public testing::TestWithParam<GroupRow> {};
 
 // Commands of a group: the single name of each allowing entry, in map order.
 std::vector<std::string> commands_of(const PermissionGroup& group) {
@@ -69,19 +72,18 @@ std::vector<std::string> commands_of(const PermissionGroup& group) {
 }
 
 TEST_P(CatalogueGroup, FollowsTheEntryRule) {
-    const GroupSize& row = GetParam();
+    const GroupRow& row = GetParam();
     const PermissionGroup& group = catalogue().groups.at(row.key);
 
-    EXPECT_EQ(group.permissions.size(), 2 * row.commands);
+    EXPECT_EQ(commands_of(group), row.commands);
+    EXPECT_EQ(group.permissions.size(), 2 * row.commands.size());
     EXPECT_FALSE(group.scope_schema.has_value());
     EXPECT_TRUE(group.permission_sets.empty());
 
     ASSERT_TRUE(group.default_set.has_value());
     EXPECT_EQ(group.default_set->name, "default");
     EXPECT_EQ(group.default_set->description, "");
-    ASSERT_EQ(group.default_set->members.size(), row.default_members);
-    EXPECT_EQ(group.default_set->members.front(), row.first_default);
-    EXPECT_EQ(group.default_set->members.back(), row.last_default);
+    EXPECT_EQ(group.default_set->members, row.default_members);
 
     // Every default member is an allowing entry of this group, named once.
     std::set<std::string> seen;
@@ -125,26 +127,92 @@ TEST_P(CatalogueGroup, FollowsTheEntryRule) {
         const std::string twin = (allows ? "deny-" : "allow-") + hyphens;
         EXPECT_TRUE(group.permissions.contains(twin)) << twin;
     }
-    EXPECT_EQ(allowing, row.commands);
+    EXPECT_EQ(allowing, row.commands.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, CatalogueGroup,
     testing::Values(
-        GroupSize{"core:app", 15, 8, "allow-version", "allow-supports-multiple-windows"},
-        GroupSize{"core:event", 4, 4, "allow-listen", "allow-emit-to"},
-        GroupSize{"core:image", 5, 5, "allow-new", "allow-size"},
-        GroupSize{"core:menu", 22, 22, "allow-new", "allow-set-icon"},
-        GroupSize{"core:path", 8, 8, "allow-resolve-directory", "allow-is-absolute"},
-        GroupSize{"core:resources", 1, 1, "allow-close", "allow-close"},
-        GroupSize{"core:tray", 12, 12, "allow-new", "allow-set-show-menu-on-left-click"},
-        GroupSize{"core:webview", 18, 4, "allow-get-all-webviews",
-                  "allow-internal-toggle-devtools"},
-        GroupSize{"core:window", 78, 28, "allow-get-all-windows",
-                  "allow-internal-toggle-maximize"}),
-    [](const testing::TestParamInfo<GroupSize>& p) {
-        return std::string(p.param.key).substr(5);
-    });
+        GroupRow{"core:app",
+                 {"app_hide", "app_show", "bundle_type", "default_window_icon",
+                  "fetch_data_store_identifiers", "identifier", "kabuk_version", "name",
+                  "register_listener", "remove_data_store", "remove_listener", "set_app_theme",
+                  "set_dock_visibility", "supports_multiple_windows", "version"},
+                 {"allow-version", "allow-name", "allow-kabuk-version", "allow-identifier",
+                  "allow-bundle-type", "allow-register-listener", "allow-remove-listener",
+                  "allow-supports-multiple-windows"}},
+        GroupRow{"core:event",
+                 {"emit", "emit_to", "listen", "unlisten"},
+                 {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
+        GroupRow{"core:image",
+                 {"from_bytes", "from_path", "new", "rgba", "size"},
+                 {"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size"}},
+        GroupRow{"core:menu",
+                 {"append", "create_default", "get", "insert", "is_checked", "is_enabled",
+                  "items", "new", "popup", "prepend", "remove", "remove_at", "set_accelerator",
+                  "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
+                  "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
+                  "set_text", "text"},
+                 {"allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove",
+                  "allow-remove-at", "allow-items", "allow-get", "allow-popup",
+                  "allow-create-default", "allow-set-as-app-menu", "allow-set-as-window-menu",
+                  "allow-text", "allow-set-text", "allow-is-enabled", "allow-set-enabled",
+                  "allow-set-accelerator", "allow-set-as-windows-menu-for-nsapp",
+                  "allow-set-as-help-menu-for-nsapp", "allow-is-checked", "allow-set-checked",
+                  "allow-set-icon"}},
+        GroupRow{"core:path",
+                 {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+                  "resolve_directory"},
+                 {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join",
+                  "allow-dirname", "allow-extname", "allow-basename", "allow-is-absolute"}},
+        GroupRow{"core:resources", {"close"}, {"allow-close"}},
+        GroupRow{"core:tray",
+                 {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+                  "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+                  "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"},
+                 {"allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon",
+                  "allow-set-menu", "allow-set-tooltip", "allow-set-title", "allow-set-visible",
+                  "allow-set-temp-dir-path", "allow-set-icon-as-template",
+                  "allow-set-icon-with-as-template", "allow-set-show-menu-on-left-click"}},
+        GroupRow{"core:webview",
+                 {"clear_all_browsing_data", "create_webview", "create_webview_window",
+                  "get_all_webviews", "internal_toggle_devtools", "print", "reparent",
+                  "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus",
+                  "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
+                  "webview_hide", "webview_position", "webview_show", "webview_size"},
+                 {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size",
+                  "allow-internal-toggle-devtools"}},
+        GroupRow{"core:window",
+                 {"activity_name", "available_monitors", "center", "close", "create",
+                  "current_monitor", "cursor_position", "destroy", "get_all_windows", "hide",
+                  "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top",
+                  "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
+                  "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
+                  "is_resizable", "is_visible", "maximize", "minimize", "monitor_from_point",
+                  "outer_position", "outer_size", "primary_monitor", "request_user_attention",
+                  "scale_factor", "scene_identifier", "set_always_on_bottom", "set_always_on_top",
+                  "set_background_color", "set_badge_count", "set_badge_label", "set_closable",
+                  "set_content_protected", "set_cursor_grab", "set_cursor_icon",
+                  "set_cursor_position", "set_cursor_visible", "set_decorations", "set_effects",
+                  "set_enabled", "set_focus", "set_focusable", "set_fullscreen", "set_icon",
+                  "set_ignore_cursor_events", "set_max_size", "set_maximizable", "set_min_size",
+                  "set_minimizable", "set_overlay_icon", "set_position", "set_progress_bar",
+                  "set_resizable", "set_shadow", "set_simple_fullscreen", "set_size",
+                  "set_size_constraints", "set_skip_taskbar", "set_theme", "set_title",
+                  "set_title_bar_style", "set_visible_on_all_workspaces", "show",
+                  "start_dragging", "start_resize_dragging", "theme", "title", "toggle_maximize",
+                  "unmaximize", "unminimize"},
+                 {"allow-get-all-windows", "allow-scale-factor", "allow-inner-position",
+                  "allow-outer-position", "allow-inner-size", "allow-outer-size",
+                  "allow-is-fullscreen", "allow-is-minimized", "allow-is-maximized",
+                  "allow-is-focused", "allow-is-decorated", "allow-is-resizable",
+                  "allow-is-maximizable", "allow-is-minimizable", "allow-is-closable",
+                  "allow-is-visible", "allow-is-enabled", "allow-title", "allow-current-monitor",
+                  "allow-primary-monitor", "allow-monitor-from-point", "allow-available-monitors",
+                  "allow-cursor-position", "allow-theme", "allow-is-always-on-top",
+                  "allow-activity-name", "allow-scene-identifier",
+                  "allow-internal-toggle-maximize"}}),
+    [](const testing::TestParamInfo<GroupRow>& p) { return std::string(p.param.key).substr(5); });
 
 TEST(PermissionCatalogue, Totals) {
     std::size_t entries = 0, commands = 0, members = 0;
@@ -161,27 +229,6 @@ TEST(PermissionCatalogue, Totals) {
     EXPECT_EQ(commands, 163u);
     EXPECT_EQ(names.size(), 155u);
     EXPECT_EQ(members, 101u);
-}
-
-TEST(PermissionCatalogue, GroupCommandsAsListed) {
-    EXPECT_EQ(commands_of(catalogue().groups.at("core:app")),
-              (std::vector<std::string>{
-                  "app_hide", "app_show", "bundle_type", "default_window_icon",
-                  "fetch_data_store_identifiers", "identifier", "kabuk_version", "name",
-                  "register_listener", "remove_data_store", "remove_listener", "set_app_theme",
-                  "set_dock_visibility", "supports_multiple_windows", "version"}));
-    EXPECT_EQ(catalogue().groups.at("core:app").default_set->members,
-              (std::vector<std::string>{"allow-version", "allow-name", "allow-kabuk-version",
-                                        "allow-identifier", "allow-bundle-type",
-                                        "allow-register-listener", "allow-remove-listener",
-                                        "allow-supports-multiple-windows"}));
-    EXPECT_EQ(commands_of(catalogue().groups.at("core:event")),
-              (std::vector<std::string>{"emit", "emit_to", "listen", "unlisten"}));
-    const auto window = commands_of(catalogue().groups.at("core:window"));
-    EXPECT_EQ(window.front(), "activity_name");
-    EXPECT_EQ(window.back(), "unminimize");
-    EXPECT_NE(std::find(window.begin(), window.end(), "set_visible_on_all_workspaces"),
-              window.end());
 }
 
 struct SharedIdentifier {

@@ -117,8 +117,10 @@ TEST(SetupStep, FailureGivesOneReportAndStatus101) {
 }
 
 TEST(SetupStep, SuccessfulRunEndsWithZero) {
+    // The fake loop ends with 0 only once the window the setup step made has closed.
     const auto end = kabuk::testing::run_process({KABUK_APP_HELPER});
     EXPECT_EQ(end.exit_status, 0);
+    EXPECT_EQ(end.signal, 0);
     EXPECT_EQ(end.standard_error, "");
 }
 

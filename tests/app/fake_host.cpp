@@ -16,7 +16,9 @@ HostRecord& host() {
 
 namespace {
 
-// Runs the setup step as the loop's first event, then ends as if the last window had closed.
+// Runs the setup step as the loop's first event, then closes the windows it made as a user
+// would: the end of the last registered window ends the process with 0. A real loop without a
+// window would wait for ever; this one ends with never_ending_status instead.
 class FakeLoop final : public HostLoop {
 public:
     bool engine_installed() override {
@@ -25,7 +27,7 @@ public:
     }
     [[noreturn]] void run(Application& app) override {
         app.run_setup_step();
-        exit_process(0);
+        exit_process(host().windows_created.empty() ? never_ending_status : 0);
     }
 };
 

@@ -19,4 +19,7 @@ struct HostRecord {
 
 HostRecord& host();
 
+// The fake loop's status when the setup step left no window whose closing would end it.
+inline constexpr int never_ending_status = 4;
+
 }  // namespace kabuk::fake

@@ -95,11 +95,27 @@ TEST(ApplicationContext, FrontendAddressKeepsItsSlash) {
     EXPECT_EQ(address->pathname(), "/");
 }
 
+TEST(ApplicationContext, ShippedFrontendAddressIsTheServiceStartPage) {
+#ifndef SOLVARI_SHIPPED_FRONTEND_ADDRESS
+    GTEST_SKIP() << "this build compiles in another frontend address";
+#endif
+    const kabuk::url::Url* address = context().configuration.build.frontend_url();
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->href(), "https://film.solvari.com/");
+}
+
 TEST(ApplicationContext, SettingsAtTheirDefaults) {
     const auto& configuration = context().configuration;
-    EXPECT_EQ(configuration.security, kabuk::SecuritySettings{});
-    EXPECT_TRUE(configuration.security.capabilities.empty());
-    EXPECT_FALSE(configuration.security.freeze_prototype);
+    const auto& security = configuration.security;
+    EXPECT_FALSE(security.content_policy.has_value());
+    EXPECT_FALSE(security.dev_content_policy.has_value());
+    EXPECT_FALSE(security.freeze_prototype);
+    EXPECT_EQ(security.asset_policy_unchanged, kabuk::AssetPolicyUnchanged(false));
+    EXPECT_FALSE(security.asset_protocol.enabled);
+    EXPECT_TRUE(security.asset_protocol.scope.empty());
+    EXPECT_EQ(security.isolation_pattern, kabuk::IsolationPattern::direct);
+    EXPECT_TRUE(security.capabilities.empty());
+    EXPECT_FALSE(security.extra_headers.has_value());
     EXPECT_TRUE(configuration.plugin_settings.empty());
 
     const auto& build = configuration.build;

@@ -3,12 +3,11 @@
 
 Usage: check_pe.py EXE SOURCE_DIR
 
-The expected resources come from the sources: the icon file (icons/icon.ico), the default
-window icon's pixel table (src/app/default_window_icon.inc) and the configuration
-(config/app.json).
+The expected icons come from the sources: the icon file (icons/icon.ico) and the default
+window icon's pixel table (src/app/default_window_icon.inc); the version block's values are
+pinned here, not read from the configuration the build reads.
 """
 
-import json
 import pathlib
 import re
 import struct
@@ -237,24 +236,22 @@ class Executable(unittest.TestCase):
                     self.assertEqual(rgba.hex(), default_window_icon().hex())
 
     def test_version_block(self):
-        config = json.loads((SOURCE / "config/app.json").read_text())
         (key, fixed, _, children), end = version_node(self.res[(RT_VERSION, 1, LANGUAGE_EN_US)])
         self.assertEqual(key, "VS_VERSION_INFO")
-        major, minor, patch = (int(p) for p in re.match(r"(\d+)\.(\d+)\.(\d+)", config["version"]).groups())
-        ms, ls = major << 16 | minor, patch << 16
+        version_1_0_0_0 = (0x00010000, 0x00000000)
         self.assertEqual(struct.unpack("<13I", fixed), (
-            0xFEEF04BD, 0x00010000, ms, ls, ms, ls, 0x3F, 0, 0x00040004, 1, 0, 0, 0))
+            0xFEEF04BD, 0x00010000, *version_1_0_0_0, *version_1_0_0_0, 0x3F, 0, 0x00040004, 1, 0, 0, 0))
         self.assertEqual([c[0] for c in children], ["StringFileInfo", "VarFileInfo"])
 
         tables = children[0][3]
         self.assertEqual([t[0] for t in tables], ["000004b0"])
         strings = [(s[0], s[1].decode("utf-16-le").rstrip("\0"), s[2]) for s in tables[0][3]]
         self.assertEqual(strings, [
-            ("CompanyName", config["package"]["company_name"], 1),
-            ("FileDescription", config["product_name"], 1),
-            ("FileVersion", config["version"], 1),
-            ("ProductName", config["product_name"], 1),
-            ("ProductVersion", config["version"], 1),
+            ("CompanyName", "solvari", 1),
+            ("FileDescription", "SOLVARI Film", 1),
+            ("FileVersion", "1.0.0", 1),
+            ("ProductName", "SOLVARI Film", 1),
+            ("ProductVersion", "1.0.0", 1),
         ])
         variables = children[1][3]
         self.assertEqual([(v[0], v[1]) for v in variables], [("Translation", struct.pack("<HH", 0, 0x04B0))])
