@@ -56,5 +56,5 @@ constexpr std::string_view context_failed_line =
 
 int main() {
     kabuk::start_process_on_main_thread();
-    solvari::start_application();
+    kabuk::fatal_on_escape([] { solvari::start_application(); });
 }

@@ -129,8 +129,8 @@ class ProgramTest(unittest.TestCase):
         self.service.stop()
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def start(self, program=None, env=None, stderr=subprocess.PIPE):
-        process = subprocess.Popen([program or PROGRAM], env=env or self.env,
+    def start(self, program=None, env=None, stderr=subprocess.PIPE, args=()):
+        process = subprocess.Popen([program or PROGRAM, *args], env=env or self.env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=stderr)
         self.processes.append(process)
@@ -342,6 +342,22 @@ class MissingEngineTest(ProgramTest):
         self.assertEqual(status, 101, err)
         self.assertIn(SETUP_FAILED + "Could not find the webview runtime, make sure it is installed\n", err)
         self.assertEqual(find_windows("^" + TITLE + "$"), [])
+
+
+class HostTest(ProgramTest):
+    """The real host under a context that the program never has (tests/host/host_helper.cpp)."""
+
+    REPORT = (r"\nthread 'main' \(\d+\) failed at {file}:\d+:\d+:\n{message}\n"
+              r"note: run the program under a debugger \(gdb: run, then bt\) to see a stack trace\n")
+
+    def run_helper(self, *args):
+        return self.finish(self.start(program=os.environ["KABUK_HOST_HELPER"], args=args))
+
+    def test_exception_escaping_a_callback_of_the_loop_is_a_fatal_failure(self):
+        status, err = self.run_helper("throwing-setup-hook")
+        self.assertEqual(status, 101, err)
+        self.assertRegex(err, "^" + self.REPORT.format(file=r"src/kabuk/host/linux/host_loop\.cpp",
+                                                       message="the setup hook threw") + "$")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
         Local::run();
         return 0;
     }
+
+    if (road == "exception") kabuk::fatal_on_escape([] { throw std::runtime_error("the body threw"); });
+    if (road == "unknown-exception") kabuk::fatal_on_escape([] { throw 42; });
 
     if (road == "allocation") {
         volatile std::size_t huge = std::size_t{1} << 62;

@@ -78,6 +78,25 @@ TEST(FailureReport, FatalFailureCutShortByNoexceptStillEndsWith101) {
     EXPECT_NE(end.standard_error.find("\ncut short\n"), std::string::npos);
 }
 
+TEST(FailureReport, ExceptionEscapingTheBoundaryIsReportedWith101) {
+    struct Case {
+        const char* road;
+        const char* message;
+    };
+    for (const Case& c : {Case{"exception", "the body threw"},
+                          Case{"unknown-exception", "an exception of an unknown type escaped"}}) {
+        SCOPED_TRACE(c.road);
+        const auto end = run_process({helper(), c.road});
+        EXPECT_EQ(end.exit_status, 101);
+        EXPECT_TRUE(std::regex_match(
+            end.standard_error,
+            std::regex("\nthread 'main' \\([0-9]+\\) failed at tests/support/fatal_helper\\.cpp:[0-9]+:[0-9]+:\n" +
+                       std::string(c.message) + "\n" +
+                       "note: run the program under a debugger \\(gdb: run, then bt\\) to see a stack trace\n")))
+            << end.standard_error;
+    }
+}
+
 TEST(FailureReport, WithoutStandardErrorStreamTheStatusStands) {
     for (StandardError stream : {StandardError::closed, StandardError::broken_pipe}) {
         for (const char* road : {"main", "twice", "unnamed", "escaped"}) {

@@ -79,6 +79,18 @@ void fatal(std::string_view message, std::source_location where) {
     exit_process(fatal_exit_status);
 }
 
+void fatal_from_current_exception(std::source_location where) {
+    try {
+        throw;
+    } catch (const FatalFailure&) {
+        exit_process(fatal_exit_status);
+    } catch (const std::exception& error) {
+        fatal(error.what(), where);
+    } catch (...) {
+        fatal("an exception of an unknown type escaped", where);
+    }
+}
+
 FatalUnwindScope::FatalUnwindScope() { ++unwind_scopes; }
 FatalUnwindScope::~FatalUnwindScope() { --unwind_scopes; }
 

@@ -6,6 +6,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kabuk {
 
@@ -23,6 +24,23 @@ inline constexpr int fatal_exit_status = 101;
 // work unwinds; on every other thread ends the process with status 101.
 [[noreturn]] void fatal(std::string_view message,
                         std::source_location where = std::source_location::current());
+
+// Reports the exception being handled as a fatal failure at `where` and ends the process with
+// 101; a FatalFailure has been reported already and only ends it. Call it in a handler only.
+[[noreturn]] void fatal_from_current_exception(std::source_location where);
+
+// Runs `body` on a thread without a FatalUnwindScope (the main thread). An exception that
+// escapes it is that thread's fatal failure, reported at `where`: the boundary of the entry
+// routine and of every callback of the system, which no exception may cross.
+template <typename Body>
+decltype(auto) fatal_on_escape(Body&& body,
+                               std::source_location where = std::source_location::current()) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        fatal_from_current_exception(where);
+    }
+}
 
 // Thrown by fatal() inside a FatalUnwindScope, after the report has been written. Deliberately
 // not a std::exception, so that no handler for ordinary errors takes it by accident.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kabuk/host/linux/gobject_ptr.hpp"
+#include "kabuk/host/linux/guarded.hpp"
 
 namespace kabuk::host {
 namespace {
@@ -93,7 +94,7 @@ void on_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
             self.leave_source = 0;
             self.drag = nullptr;
             self.pending = Pending::none;
-            self.target->drag_leave();
+            fatal_on_escape([&self] { self.target->drag_leave(); });
             return G_SOURCE_REMOVE;
         },
         &adapter);
@@ -141,10 +142,10 @@ void take_over_drops(GtkWidget* widget, window::DropTarget& target) {
     gtk_target_list_add_uri_targets(adapter->uri_targets, 0);
     g_object_set_data_full(G_OBJECT(widget), "kabuk-drop-adapter", adapter,
                            [](gpointer p) { delete static_cast<DropAdapter*>(p); });
-    g_signal_connect(widget, "drag-motion", G_CALLBACK(&on_motion), adapter);
-    g_signal_connect(widget, "drag-leave", G_CALLBACK(&on_leave), adapter);
-    g_signal_connect(widget, "drag-drop", G_CALLBACK(&on_drop), adapter);
-    g_signal_connect(widget, "drag-data-received", G_CALLBACK(&on_data_received), adapter);
+    g_signal_connect(widget, "drag-motion", G_CALLBACK(guarded<&on_motion>), adapter);
+    g_signal_connect(widget, "drag-leave", G_CALLBACK(guarded<&on_leave>), adapter);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(guarded<&on_drop>), adapter);
+    g_signal_connect(widget, "drag-data-received", G_CALLBACK(guarded<&on_data_received>), adapter);
 }
 
 }  // namespace kabuk::host

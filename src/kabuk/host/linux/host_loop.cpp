@@ -11,6 +11,7 @@
 #include "kabuk/app/application.hpp"
 #include "kabuk/app/host.hpp"
 #include "kabuk/host/linux/engine_loader.hpp"
+#include "kabuk/host/linux/guarded.hpp"
 #include "kabuk/host/linux/windows_list.hpp"
 #include "kabuk/support/fatal.hpp"
 #include "kabuk/support/platform.hpp"
@@ -44,7 +45,7 @@ public:
         g_idle_add_full(
             G_PRIORITY_HIGH_IDLE,
             [](gpointer data) -> gboolean {
-                static_cast<Application*>(data)->run_setup_step();
+                fatal_on_escape([data] { static_cast<Application*>(data)->run_setup_step(); });
                 return G_SOURCE_REMOVE;
             },
             &app, nullptr);
@@ -58,7 +59,7 @@ public:
 
 void register_window(const std::string& label, GtkWidget* window) {
     registered_windows()[label] = window;
-    g_signal_connect(window, "destroy", G_CALLBACK(&on_registered_window_destroyed), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(guarded<&on_registered_window_destroyed>), nullptr);
 }
 
 }  // namespace kabuk::host

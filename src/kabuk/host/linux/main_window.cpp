@@ -16,6 +16,7 @@
 #include "kabuk/host/linux/engine_loader.hpp"
 #include "kabuk/host/linux/frame_extents.hpp"
 #include "kabuk/host/linux/gobject_ptr.hpp"
+#include "kabuk/host/linux/guarded.hpp"
 #include "kabuk/host/linux/missing_engine_dialog.hpp"
 #include "kabuk/host/linux/windows_list.hpp"
 #include "kabuk/window/data_folder.hpp"
@@ -113,7 +114,8 @@ void on_process_ended(void* data, const char* shown_address, int stopped_page_up
     if (address) engine()->show_stopped_page(main.view, window::stopped_page_html(*address).c_str());
 }
 
-constexpr KabukEngineHooks hooks{&on_ipc_request, &on_posted_message, &on_closed, &on_process_ended};
+constexpr KabukEngineHooks hooks{guarded<&on_ipc_request>, guarded<&on_posted_message>, guarded<&on_closed>,
+                                  guarded<&on_process_ended>};
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
     std::unique_ptr<MainWindow> main{static_cast<MainWindow*>(data)};
@@ -275,7 +277,7 @@ std::expected<void, std::string> create_main_window(const WindowDefinition& defi
     main->app = &app;
     main->webview = std::make_shared<EngineWebview>(definition.label, definition.label);
     main->window = create_native_window(definition, context);
-    g_signal_connect(main->window, "destroy", G_CALLBACK(&on_window_destroyed), main);
+    g_signal_connect(main->window, "destroy", G_CALLBACK(guarded<&on_window_destroyed>), main);
 
     const auto data_folder = window::prepare_data_folder(definition.data_directory, context.configuration.identifier,
                                                          window::xdg_user_data_folder([](const char* name) -> const char* { return std::getenv(name); }));
