@@ -1,7 +1,7 @@
 'use strict'
 const test = require('node:test')
 const assert = require('node:assert/strict')
-const { openDocument, invokeKey } = require('./window.js')
+const { openDocument, settle, invokeKey } = require('./window.js')
 
 test('convertFileSrc', async (t) => {
   const rows = [
@@ -67,6 +67,32 @@ test('callbacks: identifiers, one-shot wrappers, unknown identifiers', () => {
   assert.equal(JSON.stringify(page.window.__seen.at(-1)), '["replaced",6]')
 })
 
+test('invoke: each wrapper removes its own entry, settles, then removes its partner', async (t) => {
+  for (const [name, own, other, settled] of [['success', 1, 2, 'resolved'], ['error', 2, 1, 'rejected']]) {
+    await t.test(name, async () => {
+      const page = openDocument()
+      page.eval(`
+        window.__log = []
+        const b = window.__KABUK_INTERNALS__
+        const { set, delete: remove } = Map.prototype
+        Map.prototype.set = function (key, value) { window.__log.push(['set', key]); return set.call(this, key, value) }
+        Map.prototype.delete = function (key) { window.__log.push(['delete', key]); return remove.call(this, key) }
+        b.invoke('cmd').then((v) => window.__log.push(['resolved', v]), (e) => window.__log.push(['rejected', e]))
+        // The fake random source draws 1 for the success callback and 2 for the error callback.
+        b.callbacks.get(${own})('value')
+        window.__log.push(['after the wrapper'])
+      `)
+      await settle()
+      assert.equal(JSON.stringify(page.window.__log), JSON.stringify([
+        ['set', 1], ['set', 2], ['delete', own], ['delete', other], ['after the wrapper'], [settled, 'value']
+      ]))
+      assert.equal(page.bridge().callbacks.size, 0)
+      assert.equal(page.requests[0].headers.get('Kabuk-Callback'), '1')
+      assert.equal(page.requests[0].headers.get('Kabuk-Error'), '2')
+    })
+  }
+})
+
 test('runCallback of an unregistered identifier throws nothing', () => {
   const page = openDocument()
   assert.doesNotThrow(() => page.eval('window.__KABUK_INTERNALS__.runCallback(42, "late answer")'))
@@ -112,6 +138,10 @@ test('globals and members cannot be replaced or deleted', async (t) => {
       assert.equal(page.eval(`${owner}['${name}']`), before)
     })
   }
+  await t.test('the bridge object has no other member', () => {
+    const names = properties.filter(([owner]) => owner === bridge).map(([, name]) => name)
+    assert.deepEqual([...page.eval(`Reflect.ownKeys(${bridge})`)].sort(), names.sort())
+  })
   await t.test('page definitions fail too', () => {
     assert.throws(() => page.eval("Object.defineProperty(window, 'isKabuk', { value: false })"))
     page.eval('var isKabuk = false; var ipc = null')

@@ -56,17 +56,33 @@ function runCallback(id, data) {
   }
 }
 
+// With the brownfield pattern the dispatcher hands every message unchanged to the transport, so
+// invoke gives its calls to the transport's send function itself.
+const send = internals.__KABUK_SEND__
+delete internals.__KABUK_SEND__
+const sendsDirectly = internals.__KABUK_PATTERN__.pattern === 'brownfield'
+
+// Each call's two one-shot wrappers remove their own entry, settle the promise, then remove their
+// partner's, as transformCallback's one-shot wrappers around such callbacks would.
 function invoke(cmd, payload = {}, options) {
   return new Promise((resolve, reject) => {
-    const callback = transformCallback((result) => {
+    const callback = drawCallbackIdentifier()
+    callbacks.set(callback, (result) => {
+      callbacks.delete(callback)
       resolve(result)
-      unregisterCallback(error)
-    }, true)
-    const error = transformCallback((failure) => {
+      callbacks.delete(error)
+    })
+    const error = drawCallbackIdentifier()
+    callbacks.set(error, (failure) => {
+      callbacks.delete(error)
       reject(failure)
-      unregisterCallback(callback)
-    }, true)
-    internals.ipc({ cmd, callback, error, payload, options })
+      callbacks.delete(callback)
+    })
+    if (sendsDirectly) {
+      send(cmd, callback, error, payload, options)
+    } else {
+      internals.ipc({ cmd, callback, error, payload, options })
+    }
   })
 }
 

@@ -104,27 +104,40 @@
           'kabuk-invoke-key': __KABUK_INVOKE_KEY__
         }
     const address = internals.convertFileSrc(cmd, 'ipc')
-    // The outcome header picks the callback; the body is read by its content type.
-    let callbackId
     const request = { __proto__: null, method: 'POST', body: data, headers }
-    const answered = then(engineFetch(address, request), (response) => {
-      const answerHeaders = responseHeaders(response)
-      callbackId = getHeader(answerHeaders, 'Kabuk-Response') === 'ok' ? callback : error
-      return readBody(response, getHeader(answerHeaders, 'Content-Type'))
-    })
+    const fallBack = (failure) => {
+      console.warn(
+        `Kabuk: the IPC custom protocol failed (${osName}); this page uses the message channel from now on.`,
+        failure
+      )
+      customProtocolIpcFailed = true
+      sendOverMessageChannel(cmd, callback, error, payload, options)
+    }
+    // The outcome header picks the callback; the body is read by its content type. Nothing waits
+    // for the promises these handlers return, so an exception of the page's own callback inside
+    // runCallback stays the page's and is no failure of the request.
     then(
-      answered,
-      (value) => {
-        internals.runCallback(callbackId, value)
-      },
-      (failure) => {
-        console.warn(
-          `Kabuk: the IPC custom protocol failed (${osName}); this page uses the message channel from now on.`,
-          failure
+      engineFetch(address, request),
+      (response) => {
+        let callbackId
+        let body
+        try {
+          const answerHeaders = responseHeaders(response)
+          callbackId = getHeader(answerHeaders, 'Kabuk-Response') === 'ok' ? callback : error
+          body = readBody(response, getHeader(answerHeaders, 'Content-Type'))
+        } catch (failure) {
+          fallBack(failure)
+          return
+        }
+        then(
+          body,
+          (value) => {
+            internals.runCallback(callbackId, value)
+          },
+          fallBack
         )
-        customProtocolIpcFailed = true
-        sendOverMessageChannel(cmd, callback, error, payload, options)
-      }
+      },
+      fallBack
     )
   }
 
@@ -157,4 +170,7 @@
       send(message.cmd, message.callback, message.error, message.payload, message.options)
     }
   })
+  // For invoke, which calls it without building a message; the core script takes it away again
+  // before any script of the page runs.
+  Object.defineProperty(internals, '__KABUK_SEND__', { value: send, configurable: true })
 })()
