@@ -717,10 +717,10 @@ def main() -> int:
     parser.add_argument("--launches", default="program,bare,program-ipc,bare-ipc",
                         help="which launches each round makes, from program, bare, program-ipc, "
                              "bare-ipc, bridge-in-bare and compare-in-bare")
-    parser.add_argument("--turns", type=int, default=20,
-                        help="compare-in-bare: turns, each a block of every way of calling (default 20)")
-    parser.add_argument("--block", type=int, default=1000,
-                        help="compare-in-bare: calls per block, all with --in-flight (default 1000)")
+    parser.add_argument("--turns", type=int, default=80,
+                        help="compare-in-bare: turns, each a block of every way of calling (default 80)")
+    parser.add_argument("--block", type=int, default=300,
+                        help="compare-in-bare: calls per block, all with --in-flight (default 300)")
     parser.add_argument("--page-scripts", help="kabuk-bench-page-scripts, for bridge-in-bare")
     parser.add_argument("--json", help="also write every launch's figures to this file")
     parser.add_argument("--log", help="the launched programs' output (default: a temporary file)")
