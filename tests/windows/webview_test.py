@@ -79,6 +79,9 @@ PAGE = [
     {"step": "download", "uri": FRONTEND + "film.txt", "suggested": "film.txt"},
     # Here the test resizes the window and switches the system to light mode.
     {"step": "wait_for_file", "file": "C:\\" + RUNTIME + "\\go"},
+    # Files dragged onto the web view and dropped: the shell's drop target takes them, not the
+    # engine's (which refuses every drop).
+    {"step": "drop", "paths": ["C:\\films\\a.mkv", "C:\\films\\b.srt"]},
     {"step": "close_request"},
 ]
 
@@ -244,6 +247,9 @@ class WebView(wine.WineTest):
             self.assertNotIn("ICoreWebView2DownloadStartingEventArgs.put_Cancel", names)
             self.assertNotIn("ICoreWebView2DownloadStartingEventArgs.put_ResultFilePath", names)
             self.assertEqual(wine.x_windows("^Error$"), [])
+
+        with self.subTest("dropped files taken by the shell's drop target"):
+            self.assertIn({"call": "drop", "args": {"enter": 1, "over": 1, "drop": 1}}, calls)  # DROPEFFECT_COPY
 
         # The page closed itself: the web view is gone, the window stays until the user closes it.
         self.assertIn("window", wine.probe("window", wine.TITLE))

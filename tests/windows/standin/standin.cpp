@@ -2,7 +2,8 @@
 // engine itself cannot run. It implements the engine's side of the interfaces the host uses,
 // writes every call the host makes to a record (one JSON line per call, in order, with its
 // values) and, after the first navigation, plays a page from a script: requests to the local
-// addresses, posted messages, a new-window request, a download and a close request.
+// addresses, posted messages, a new-window request, a download, a drop of files and a close
+// request.
 //
 // Environment:
 //   KABUK_STANDIN_RECORD              the record file (appended to)
@@ -15,10 +16,12 @@
 #include "kabuk/host/windows/webview2.hpp"
 
 #include <ole2.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -462,6 +465,80 @@ public:
     }
 };
 
+}  // namespace
+}  // namespace kabuk::standin
+
+template <>
+inline const IID& kabuk::win32::interface_id<IDataObject>() {
+    return IID_IDataObject;
+}
+
+namespace kabuk::standin {
+namespace {
+
+// Files dragged from elsewhere, as the system hands them to a drop target: CF_HDROP only.
+class DraggedFiles final : public win32::ComObject<IDataObject> {
+public:
+    explicit DraggedFiles(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (format == nullptr || medium == nullptr) return E_POINTER;
+        if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+        std::wstring list;
+        for (const auto& path : paths_) list += path + L'\0';
+        list += L'\0';
+        const SIZE_T size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+        HGLOBAL memory = ::GlobalAlloc(GHND, size);
+        if (memory == nullptr) return E_OUTOFMEMORY;
+        auto* files = static_cast<DROPFILES*>(::GlobalLock(memory));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        std::memcpy(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+        ::GlobalUnlock(memory);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        if (format == nullptr) return E_POINTER;
+        return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+        if (out) out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+    std::vector<std::wstring> paths_;
+};
+
+// A drag of `paths` over the engine's window to the client point `at` and a drop there, through
+// whatever drop target is registered on the window now.
+json drop_files(HWND window, std::vector<std::wstring> paths, POINT at) {
+    // RegisterDragDrop keeps the target in this window property.
+    auto* registered = static_cast<IDropTarget*>(::GetPropW(window, L"OleDropTargetInterface"));
+    if (registered == nullptr) return {{"error", "no drop target"}};
+    auto target = win32::ComPtr<IDropTarget>::ref(registered);
+    auto data = win32::make_com<DraggedFiles>(std::move(paths));
+    ::ClientToScreen(window, &at);
+    const POINTL point{at.x, at.y};
+    constexpr DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    DWORD enter = offered, over = offered, dropped = offered;
+    target->DragEnter(data.get(), MK_LBUTTON, point, &enter);
+    target->DragOver(MK_LBUTTON, point, &over);
+    target->Drop(data.get(), 0, point, &dropped);
+    return {{"enter", enter}, {"over", over}, {"drop", dropped}};
+}
+
 // A glob of the filters: "*" any run of characters, "?" one.
 bool glob_matches(std::wstring_view pattern, std::wstring_view text) {
     if (pattern.empty()) return text.empty();
@@ -565,6 +642,8 @@ public:
         return S_OK;
     }
 
+    void shown_in(HWND window) { window_ = window; }
+
     // The engine lets go of every handler when its controller closes.
     void closed() {
         closed_ = true;
@@ -626,6 +705,10 @@ private:
         } else if (kind == "download" && download_starting_) {
             std::wstring folder = variable(L"USERPROFILE").value_or(L"C:\\") + L"\\Downloads\\";
             download_starting_->Invoke(this, make<DownloadArgs>(folder + widen(step.value("suggested", ""))).get());
+        } else if (kind == "drop") {
+            std::vector<std::wstring> paths;
+            for (const auto& path : step.value("paths", json::array())) paths.push_back(widen(path.get<std::string>()));
+            note("drop", drop_files(window_, std::move(paths), {step.value("x", 10), step.value("y", 10)}));
         } else if (kind == "close_request" && close_requested_) {
             close_requested_->Invoke(this, nullptr);
         } else if (kind == "wait_for_file") {
@@ -679,6 +762,7 @@ private:
     std::vector<std::wstring> filters_;
     std::vector<std::string> scripts_;
     std::vector<json> steps_;
+    HWND window_ = nullptr;
     INT64 tokens_ = 0;
     bool closed_ = false;
 };
@@ -698,6 +782,7 @@ public:
             auto target = win32::make_com<EngineDropTarget>();
             ::RegisterDragDrop(window_, target.get());
         }
+        view_->shown_in(window_);
     }
 
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
