@@ -359,6 +359,17 @@ class HostTest(ProgramTest):
         self.assertRegex(err, "^" + self.REPORT.format(file=r"src/kabuk/host/linux/host_loop\.cpp",
                                                        message="the setup hook threw") + "$")
 
+    def test_invalid_window_icon_fails_the_setup_step(self):
+        # (width, height, bytes): a side of 0, a byte count that is no multiple of 4, and one
+        # that is but does not match the sides.
+        for width, height, size in [(0, 16, 0), (16, 0, 0), (16, 16, 1023), (16, 15, 1024)]:
+            with self.subTest(width=width, height=height, bytes=size):
+                status, err = self.run_helper("icon", str(width), str(height), str(size))
+                self.assertEqual(status, 101, err)
+                self.assertRegex(err, "^" + self.REPORT.format(
+                    file=r"src/kabuk/app/application\.cpp", message=SETUP_FAILED + "invalid icon") + "$")
+                self.assertFalse(os.path.exists(self.data_folder()), "refused before the data folder")
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv[1])

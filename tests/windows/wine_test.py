@@ -71,9 +71,9 @@ def default_window_icon():
 class Program:
     """One run of the program with its standard error stream in a file."""
 
-    def __init__(self, environment=None):
+    def __init__(self, environment=None, command=None):
         self.stderr = tempfile.TemporaryFile()  # closed by the Program's end
-        self.process = subprocess.Popen([WINE, str(EXE)], stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([WINE, *(command or [str(EXE)])], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr,
                                         env={**os.environ, **(environment or {})})
 
@@ -193,6 +193,24 @@ class MissingEngine(WineTest):
         status, report = self.program.wait()
         self.assertEqual(status, 0)
         self.assertEqual(report, "")
+
+
+class InvalidIcon(WineTest):
+    """The real host with a default window icon that fails the checks (tests/host/host_helper.cpp)."""
+
+    def test_fails_the_setup_step(self):
+        # (width, height, bytes): a side of 0, a byte count that is no multiple of 4, and one
+        # that is but does not match the sides.
+        for width, height, size in [(0, 16, 0), (16, 0, 0), (16, 16, 1023), (16, 15, 1024)]:
+            with self.subTest(width=width, height=height, bytes=size):
+                self.program = Program(command=[os.environ["KABUK_HOST_HELPER"], "icon",
+                                                str(width), str(height), str(size)])
+                status, report = self.program.wait()
+                self.assertEqual(status, 101)
+                self.assertRegex(report, r"^\nthread 'main' \(\d+\) failed at [^\n]+:\d+:\d+:\n"
+                                         r"Failed to setup app: invalid icon\n")
+                self.assertEqual(report.count("failed at"), 1)
+                self.program.kill()
 
 
 class AllocationFailure(unittest.TestCase):

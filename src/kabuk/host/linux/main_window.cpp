@@ -156,13 +156,17 @@ std::optional<window::MonitorInfo> target_monitor(const WindowDefinition& defini
                                static_cast<double>(scale)};
 }
 
-void set_icon(GtkWidget* window, const std::optional<WindowIcon>& icon) {
-    if (!icon || !icon->valid()) return;
+std::expected<void, std::string> set_icon(GtkWidget* window, const std::optional<WindowIcon>& icon) {
+    if (!icon) return {};
+    // The row stride in bytes must fit the pixbuf's int.
+    if (!icon->valid() || icon->width > G_MAXINT / 4 || icon->height > G_MAXINT)
+        return std::unexpected(std::string{"invalid icon"});
     // The pixels are constant data of the program, so the pixbuf may borrow them.
     auto pixbuf = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
         icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
         static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr));
     gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
+    return {};
 }
 
 void apply_window_flags(GtkWindow* window, const WindowDefinition& definition) {
@@ -178,7 +182,8 @@ void apply_window_flags(GtkWindow* window, const WindowDefinition& definition) {
     if (definition.fullscreen) gtk_window_fullscreen(window);
 }
 
-GtkWidget* create_native_window(const WindowDefinition& definition, const ApplicationContext& context) {
+std::expected<GtkWidget*, std::string> create_native_window(const WindowDefinition& definition,
+                                                            const ApplicationContext& context) {
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(widget);
     gtk_window_set_title(window, definition.title.c_str());
@@ -199,7 +204,10 @@ GtkWidget* create_native_window(const WindowDefinition& definition, const Applic
         hints |= GDK_HINT_MAX_SIZE;
     }
     if (hints) gtk_window_set_geometry_hints(window, nullptr, &limits, static_cast<GdkWindowHints>(hints));
-    set_icon(widget, context.default_window_icon);
+    if (auto icon = set_icon(widget, context.default_window_icon); !icon) {
+        gtk_widget_destroy(widget);
+        return std::unexpected(icon.error());
+    }
     apply_window_flags(window, definition);
 
     // The frame is known only once the window exists for the window manager.
@@ -273,10 +281,12 @@ namespace kabuk {
 std::expected<void, std::string> create_main_window(const WindowDefinition& definition, Application& app) {
     using namespace host;
     const ApplicationContext& context = app.context();
+    auto window = create_native_window(definition, context);
+    if (!window) return std::unexpected(window.error());
     auto* main = new MainWindow{};
     main->app = &app;
     main->webview = std::make_shared<EngineWebview>(definition.label, definition.label);
-    main->window = create_native_window(definition, context);
+    main->window = *window;
     g_signal_connect(main->window, "destroy", G_CALLBACK(guarded<&on_window_destroyed>), main);
 
     const auto data_folder = window::prepare_data_folder(definition.data_directory, context.configuration.identifier,
