@@ -100,6 +100,20 @@ def icon_argb():
             for i in range(0, len(data), 4)]
 
 
+def click(window, x, y):
+    """A press of the first button at x, y of the window's client area, as a user's."""
+    run("xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1")
+
+
+def magenta_share(window):
+    """The share of the window's client area that shows pure magenta (ff00ff)."""
+    image = subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                           check=True, capture_output=True, timeout=30).stdout
+    sampled = range(0, len(image) - 2, 3 * 7)  # every seventh pixel
+    magenta = sum(1 for i in sampled if image[i:i + 3] == b"\xff\x00\xff")
+    return magenta / len(sampled) if sampled else 0.0
+
+
 class ProgramTest(unittest.TestCase):
     """Each test: a fresh home and data folders, the test service, and the program."""
 
@@ -259,27 +273,67 @@ class DataFolderTest(ProgramTest):
 
 class PageBehaviourTest(ProgramTest):
     def test_new_windows_are_never_opened(self):
+        # Pressed with real input, so that the engine asks the shell instead of blocking a
+        # pop-up opened without a user gesture.
         process, window = self.start_on("""
-            <a id=blank href="/other" target="_blank">new</a>
+            <style>body { margin: 0 } #blank, #open { position: fixed; left: 0; width: 400px;
+              height: 200px; display: block; border: 0; padding: 0 }</style>
+            <a id=blank href="/other" target="_blank" style="top: 0">new</a>
+            <button id=open style="top: 300px">open</button>
             <script>
-            const opened = window.open('/other');
-            document.getElementById('blank').click();
-            setTimeout(() => report('open', opened === null), 500);
+            document.getElementById('blank').addEventListener('click', () => report('link pressed', true));
+            document.getElementById('open').addEventListener('click', () => {
+              const opened = window.open('/other');
+              report('opened', opened === null ? null : 'a window');
+            });
+            report('ready', true);
             </script>""")
-        self.assertTrue(self.service.wait_for_report("open"))
-        time.sleep(0.5)
-        self.assertEqual(len(find_windows(".")), 1, "only the main window is shown")
-        self.assertNotIn("/other", [r["path"] for r in self.service.requests])
+        self.service.wait_for_report("ready")
+        click(window, 200, 100)
+        self.assertTrue(self.service.wait_for_report("link pressed"))
+        click(window, 200, 400)
+        self.assertIsNone(self.service.wait_for_report("opened"))
 
-    def test_window_close_leaves_the_empty_window_running(self):
-        process, window = self.start_on(
-            "<script>report('closing', true).then(() => window.close())</script>")
-        self.service.wait_for_report("closing")
         time.sleep(1.0)
+        self.assertEqual(find_windows("."), [window], "only the main window is shown")
+        paths = [r["path"] for r in self.service.requests]
+        self.assertNotIn("/other", paths)
+        self.assertEqual(paths.count("/"), 1, "the page did not navigate")
+        self.assertIsNone(process.poll())
+
+    def test_window_close_removes_the_page_and_leaves_the_empty_window_running(self):
+        # A page that fills the window with one colour, reports from a timer, and closes itself
+        # at the thirtieth report.
+        process, window = self.start_on("""
+            <style>html, body { margin: 0; height: 100%; background: #ff00ff }</style>
+            <script>
+            let ticks = 0;
+            setInterval(() => {
+              report('tick', ++ticks);
+              if (ticks === 30) window.close();
+            }, 100);
+            </script>""")
+        self.service.wait_for_report("tick")
+        deadline = time.monotonic() + 2
+        while magenta_share(window) < 0.9 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertGreater(magenta_share(window), 0.9, "the page is shown before it closes itself")
+        self.assertLess(self.last_tick(), 30, "shown while the page still runs")
+
+        deadline = time.monotonic() + 20
+        while self.last_tick() < 30 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(1.0)
+        self.assertEqual(self.last_tick(), 30, "no report from the page's timer once it is gone")
+        self.assertEqual(magenta_share(window), 0.0, "the client area shows no page")
+
         self.assertIsNone(process.poll())
         self.assertEqual(find_windows("^" + TITLE + "$"), [window])
         close_as_user(window)
         self.assertEqual(self.finish(process)[0], 0)
+
+    def last_tick(self):
+        return max([r["value"] for r in list(self.service.reports) if r.get("name") == "tick"], default=0)
 
     def test_attachment_lands_in_the_download_folder(self):
         process, _ = self.start_on("<a id=d href='/download'>get</a><script>document.getElementById('d').click()</script>")
