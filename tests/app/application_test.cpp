@@ -110,10 +110,11 @@ TEST(SetupStep, FailureGivesOneReportAndStatus101) {
         "note: run the program under a debugger \\(gdb: run, then bt\\) to see a stack trace\n");
     EXPECT_TRUE(std::regex_match(end.standard_error, shape)) << end.standard_error;
 
-    const auto silent = kabuk::testing::run_process({KABUK_APP_HELPER, "no folder"},
-                                                         kabuk::testing::StandardError::closed);
-    EXPECT_EQ(silent.exit_status, 101);
-    EXPECT_EQ(silent.signal, 0);
+    for (auto stream : {kabuk::testing::StandardError::closed, kabuk::testing::StandardError::broken_pipe}) {
+        const auto silent = kabuk::testing::run_process({KABUK_APP_HELPER, "no folder"}, stream);
+        EXPECT_EQ(silent.exit_status, 101);
+        EXPECT_EQ(silent.signal, 0);
+    }
 }
 
 TEST(SetupStep, SuccessfulRunEndsWithZero) {
