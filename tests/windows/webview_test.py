@@ -222,6 +222,10 @@ class WebView(wine.WineTest):
             self.assertNotIn("ICoreWebView2.add_DocumentTitleChanged", names)
             self.assertEqual(calls[navigate + 1], {"call": "ICoreWebView2Controller.MoveFocus", "args": {"reason": 0}})
 
+        with self.subTest("the engine's drop target replaced after the navigation"):
+            # (The stand-in lets go of its own target only when its controller closes.)
+            self.assertIn("engine drop target released", names[navigate:names.index("ICoreWebView2Controller.Close")])
+
         with self.subTest("answers of the local addresses"):
             answers = {c["args"]["id"]: c["args"] for c in calls if c["call"] == "answer"}
             for case, (status, headers, body) in ANSWERS.items():
