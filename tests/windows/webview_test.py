@@ -182,8 +182,10 @@ class WebView(wine.WineTest):
                              [0, 0, client[2], client[3]])
             self.assertIn({"call": "ICoreWebView2Controller.put_IsVisible", "args": {"value": 1}}, calls)
 
+        navigate = names.index("ICoreWebView2.Navigate")
+        self.assertEqual(calls[navigate]["args"]["uri"], FRONTEND)
         with self.subTest("settings in order, before the navigation"):
-            settings = [(c["call"].split(".")[1], c["args"]["value"]) for c in calls
+            settings = [(c["call"].split(".")[1], c["args"]["value"]) for c in calls[:navigate]
                         if c["call"].startswith("ICoreWebView2Settings") and ".put_" in c["call"]]
             self.assertEqual(settings, [
                 ("put_IsStatusBarEnabled", 0),
@@ -197,10 +199,11 @@ class WebView(wine.WineTest):
                 ("put_IsSwipeNavigationEnabled", 0),
                 ("put_IsNonClientRegionSupportEnabled", 1),
             ])
-            self.assertEqual([n for n in names if n.startswith("ICoreWebView2Settings2.")], [])
+            self.assertEqual([n for n in names[navigate:] if n.startswith("ICoreWebView2Settings")], [])
+            # The colour scheme comes first.
+            self.assertLess(names.index("ICoreWebView2Profile.put_PreferredColorScheme"),
+                            names.index("ICoreWebView2Settings.put_IsStatusBarEnabled"))
 
-        navigate = names.index("ICoreWebView2.Navigate")
-        self.assertEqual(calls[navigate]["args"]["uri"], FRONTEND)
         with self.subTest("page scripts in order, filters and handlers before the navigation"):
             scripts = [c["args"]["script"] for c in calls[:navigate]
                        if c["call"] == "ICoreWebView2.AddScriptToExecuteOnDocumentCreated"]
