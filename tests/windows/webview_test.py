@@ -77,6 +77,8 @@ PAGE = [
     {"step": "message", "source": FRONTEND, "text": "not json"},
     {"step": "new_window", "uri": "https://example.com/"},
     {"step": "download", "uri": FRONTEND + "film.txt", "suggested": "film.txt"},
+    # A file of that name and one numbered after it exist already (made by the test).
+    {"step": "download", "uri": FRONTEND + "taken.txt", "suggested": "taken.txt"},
     # Here the test resizes the window and switches the system to light mode.
     {"step": "wait_for_file", "file": "C:\\" + RUNTIME + "\\go"},
     # Files dragged onto the web view and dropped: the shell's drop target takes them, not the
@@ -137,6 +139,13 @@ class WebView(wine.WineTest):
     def test_creation_and_a_played_page(self):
         # The window's theme is the system's choice for applications: dark here.
         wine.run(wine.WINE, "reg", "add", THEME_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f")
+        profile = next(p for p in drive_c("users").iterdir() if (p / "AppData").is_dir())
+        downloads = profile / "Downloads"
+        downloads.mkdir(exist_ok=True)
+        existing = [downloads / "taken.txt", downloads / "taken (1).txt"]
+        for path in existing:
+            path.write_text("kept")
+        self.addCleanup(lambda: [path.unlink(missing_ok=True) for path in existing])
         run = Run(self, PAGE)
         run.wait_for_call("waiting")
         client = wine.probe("window", wine.TITLE)["client"]
@@ -252,7 +261,10 @@ class WebView(wine.WineTest):
             self.assertIn({"call": "ICoreWebView2DownloadStartingEventArgs.put_Handled", "args": {"value": 1}},
                           calls)
             self.assertNotIn("ICoreWebView2DownloadStartingEventArgs.put_Cancel", names)
-            self.assertNotIn("ICoreWebView2DownloadStartingEventArgs.put_ResultFilePath", names)
+            # The engine's proposal stands unless a file has its name; no file is ever overwritten.
+            self.assertEqual([c["args"]["value"] for c in calls
+                              if c["call"] == "ICoreWebView2DownloadStartingEventArgs.put_ResultFilePath"],
+                             ["C:\\users\\" + profile.name + "\\Downloads\\taken (2).txt"])
             self.assertEqual(wine.x_windows("^Error$"), [])
 
         with self.subTest("dropped files taken by the shell's drop target"):
