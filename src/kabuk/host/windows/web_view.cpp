@@ -261,7 +261,6 @@ std::wstring unused_download_path(std::wstring_view proposed) {
 struct WebViewState {
     Application* app = nullptr;
     HWND container = nullptr;
-    std::string label;
     std::optional<Theme> fixed_theme;
     ComPtr<ICoreWebView2Environment> environment;
     ComPtr<ICoreWebView2Controller> controller;
@@ -765,7 +764,6 @@ std::expected<void, std::string> create_web_view(MainWindow& window, const Windo
     auto state = std::make_shared<WebViewState>();
     state->app = &app;
     state->container = *container;
-    state->label = definition.label;
     state->fixed_theme = definition.theme;
     ::SetWindowLongPtrW(*container, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(new std::shared_ptr<WebViewState>(state)));
