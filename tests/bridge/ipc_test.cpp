@@ -342,5 +342,26 @@ TEST(Ipc, ChannelDataIsFetchedOnce) {
     EXPECT_EQ(fixture.cache.size(), 0u);
 }
 
+// A channel-id header that is not exactly a decimal 32-bit number reads as no header, even
+// when a lenient reading would name data that is there; the data stays for a proper fetch.
+TEST(Ipc, MalformedChannelIdIsMissing) {
+    BridgeFixture fixture;
+    const std::string id = std::to_string(fixture.cache.insert(acl::JsonResult{"[1,2]"}));
+    const std::string malformed[] = {"",          " " + id,      id + " ",        id + "\t",
+                                     "-" + id,    "++" + id,     id + ".0",       "0x" + id,
+                                     id + "a",    "4294967296",  "99999999999999999999",
+                                     "\x01" + id, id + "\x7f",  "\xd9\xa1"};
+    auto fetch = [&](const std::string& channel_id) {
+        IpcRequest request = BridgeFixture::good_request("/plugin%3A__KABUK_CHANNEL__%7Cfetch");
+        set_header(request, "Kabuk-Channel-Id", channel_id);
+        ResponseSlot slot = fixture.serve(std::move(request));
+        return slot.response ? body_text(*slot.response) : std::string("(no answer)");
+    };
+    for (const std::string& value : malformed)
+        EXPECT_EQ(fetch(value), "\"missing channel id header\"") << '"' << value << '"';
+    EXPECT_EQ(fixture.cache.size(), 1u);
+    EXPECT_EQ(fetch(id), "[1,2]");
+}
+
 }  // namespace
 }  // namespace kabuk::bridge::testing

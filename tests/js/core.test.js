@@ -1,7 +1,7 @@
 'use strict'
 const test = require('node:test')
 const assert = require('node:assert/strict')
-const { openDocument, settle, invokeKey } = require('./window.js')
+const { openDocument, settle, invokeKey, rendered } = require('./window.js')
 
 test('convertFileSrc', async (t) => {
   const rows = [
@@ -198,6 +198,9 @@ test('values of plugins, metadata and the pattern record', async (t) => {
         pattern: __KABUK_INTERNALS__.__KABUK_PATTERN__,
         frozen: Object.isFrozen(__KABUK_INTERNALS__.__KABUK_PATTERN__) && Object.isFrozen(window.ipc) &&
           Object.isFrozen(__KABUK_INTERNALS__.ipc),
+        // A plain object: only the dispatcher, the pattern record and window.ipc are frozen.
+        pathExtensible: !Object.isFrozen(__KABUK_INTERNALS__.plugins.path) &&
+          Object.isExtensible(__KABUK_INTERNALS__.plugins.path),
         isKabuk: window.isKabuk,
         ipcMembers: Object.getOwnPropertyNames(window.ipc)
       })`))
@@ -206,6 +209,7 @@ test('values of plugins, metadata and the pattern record', async (t) => {
         metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } },
         pattern: { pattern: 'brownfield' },
         frozen: true,
+        pathExtensible: true,
         isKabuk: true,
         ipcMembers: ['postMessage']
       })
@@ -259,6 +263,20 @@ test('listeners function and unregisterListener', () => {
   assert.equal(page.window.__registrationKept, true)
   // The emit for the unregistered listener found no callback.
   assert.equal(page.warnings.length, 1)
+})
+
+test('the bootstrap keeps a bridge object that is already there', () => {
+  const page = openDocument({ before: 'window.__KABUK_INTERNALS__ = { plugins: {}, own: 1 }' })
+  assert.equal(page.eval('window.__KABUK_INTERNALS__.own'), 1)
+  assert.equal(page.eval('window.isKabuk'), true)
+  assert.equal(typeof page.eval('window.__KABUK_INTERNALS__.invoke'), 'function')
+
+  // Run again over its own object, which cannot be redefined, it throws nothing and keeps it.
+  const bootstrap = rendered.linux[1]
+  assert.match(bootstrap, /isKabuk/)
+  const bridge = page.bridge()
+  assert.doesNotThrow(() => page.eval(bootstrap))
+  assert.equal(page.bridge(), bridge)
 })
 
 test('the bridge works with the object prototype frozen', async () => {

@@ -30,7 +30,8 @@ function openFixture() {
   const page = openDocument({ html })
   page.eval(`
     const root = document.getElementById('host').attachShadow({ mode: 'open' })
-    root.innerHTML = '<button id="shadow-button">s</button><span id="shadow-span">s</span>'
+    root.innerHTML = '<button id="shadow-button">s</button><span id="shadow-span">s</span>' +
+      '<div id="shadow-region" data-kabuk-drag-region=""><span id="shadow-region-child">c</span></div>'
     window.__pageSaw = []
     document.addEventListener('mousedown', () => window.__pageSaw.push('document'))
     window.addEventListener('mousedown', () => window.__pageSaw.push('window'))
@@ -75,6 +76,10 @@ test('presses on drag regions', async (t) => {
     ['false on the target', 'off', {}, []],
     ['BUTTON in a shadow tree inside deep', 'shadow-button', {}, []],
     ['span in a shadow tree inside deep', 'shadow-span', {}, drag],
+    // The document's listener sees the shadow host as the target; the press's own target decides.
+    ['empty value in a shadow tree, on the element itself', 'shadow-region', {}, drag],
+    ['empty value in a shadow tree, double click on the element itself', 'shadow-region', { detail: 2 }, maximise],
+    ['empty value in a shadow tree, on a child', 'shadow-region-child', {}, []],
     ['empty value, on the element itself', 'empty', {}, drag],
     ['empty value, double click on the element itself', 'empty', { detail: 2 }, maximise],
     ['empty value, on a child', 'empty-child', {}, []],

@@ -174,11 +174,16 @@ test('the answer: outcome header and content type', async (t) => {
 })
 
 test('fall-back to the message channel', async (t) => {
+  const networkError = new TypeError('Load failed')
   const failures = [
-    ['network error', () => Promise.reject(new TypeError('Load failed'))],
-    ['body that does not parse as its type', answer('{', { 'Kabuk-Response': 'ok', 'Content-Type': 'application/json' })]
+    ['network error', () => Promise.reject(networkError), (failure) => failure === networkError],
+    [
+      'body that does not parse as its type',
+      answer('{', { 'Kabuk-Response': 'ok', 'Content-Type': 'application/json' }),
+      (failure) => failure instanceof SyntaxError
+    ]
   ]
-  for (const [name, failing] of failures) {
+  for (const [name, failing, isTheFailure] of failures) {
     await t.test(name, async () => {
       let calls = 0
       const page = openDocument({ answer: (request) => (calls++ === 0 ? failing(request) : refusal('x')()) })
@@ -189,6 +194,8 @@ test('fall-back to the message channel', async (t) => {
       assert.equal(page.warnings.length, 1)
       assert.match(page.warnings[0][0], /Kabuk/)
       assert.equal(page.warnings[0].length, 2)
+      // The second argument is the failure itself.
+      assert.ok(isTheFailure(page.warnings[0][1]), String(page.warnings[0][1]))
 
       page.eval("window.__KABUK_INTERNALS__.invoke('second', new Uint8Array([1, 2]).buffer)")
       await settle()

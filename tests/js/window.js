@@ -15,7 +15,8 @@ const pending = () => new Promise(() => {})
 
 // Opens a new document with the bridge of `host` ("linux", "windows", "windows_https").
 // `answer(request)` gives what the fake fetch resolves with (a Response), or throws/rejects.
-function openDocument({ host = 'linux', html = '<!doctype html><body></body>', answer = pending } = {}) {
+// `before` is a script evaluated ahead of the bridge scripts.
+function openDocument({ host = 'linux', html = '<!doctype html><body></body>', answer = pending, before } = {}) {
   const dom = new JSDOM(html, { url: 'http://127.0.0.1:47800/', runScripts: 'outside-only' })
   const win = dom.window
   const page = {
@@ -61,6 +62,7 @@ function openDocument({ host = 'linux', html = '<!doctype html><body></body>', a
     }
   })
 
+  if (before) win.eval(before)
   for (const script of rendered[host]) {
     win.eval(script)
   }

@@ -17,9 +17,11 @@ function isClickable(element) {
   return clickableRoles.has(element.getAttribute('role'))
 }
 
-// Walks the press's path from its target outward to the first drag region or blocker.
+// Walks the press's path from its target outward to the first drag region or blocker. The
+// path starts at the press's own target: inside a shadow tree, event.target is the shadow host.
 function pressActs(event) {
-  for (const node of event.composedPath()) {
+  const path = event.composedPath()
+  for (const node of path) {
     if (!node || node.nodeType !== Node.ELEMENT_NODE) {
       continue
     }
@@ -37,7 +39,7 @@ function pressActs(event) {
       return true
     }
     if (value === '' || value === 'true') {
-      return node === event.target
+      return node === path[0]
     }
   }
   return false

@@ -1,3 +1,3 @@
 Object.defineProperty(window.__KABUK_INTERNALS__.plugins, 'path', {
-  value: Object.freeze({ sep: __TEMPLATE_sep__, delimiter: __TEMPLATE_delimiter__ })
+  value: { sep: __TEMPLATE_sep__, delimiter: __TEMPLATE_delimiter__ }
 })

@@ -1,6 +1,7 @@
 function processIpcMessage(payload) {
   // Bytes go as the body itself. A plain Array goes as the bytes of its values when every value
-  // is a byte; handing the Array to fetch would send its comma-joined text instead.
+  // is a byte, and as JSON otherwise: handed to fetch as it is, an Array would be sent as its
+  // comma-joined text ("1,2,3") under the octet-stream label.
   if (isInstance(EngineArrayBuffer, payload) || isView(payload)) {
     return { contentType: 'application/octet-stream', data: payload }
   }
