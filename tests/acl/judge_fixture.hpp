@@ -108,12 +108,13 @@ inline CommandGrant local_grant(std::vector<std::string> windows = {"main"},
     return CommandGrant{LocalContext{}, std::move(windows), std::move(webviews), std::nullopt};
 }
 
-inline std::unique_ptr<JudgeState> make_state(CommandGrantTable grants = {},
-                                              std::optional<std::string_view> front = frontend) {
+inline std::unique_ptr<JudgeState> make_state(
+    CommandGrantTable grants = {}, std::optional<std::string_view> front = frontend,
+    LocalAddressForm form = LocalAddressForm::localhost_subdomain) {
     std::optional<url::Url> address;
     if (front) address = parse_or_die(*front);
     return std::make_unique<JudgeState>(std::string(test_key), std::move(address),
-                                        build_permission_catalogue(), std::move(grants));
+                                        build_permission_catalogue(), std::move(grants), form);
 }
 
 }  // namespace kabuk::acl::testing_support

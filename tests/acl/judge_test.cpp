@@ -88,16 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                     true, "Command set_title not found"},
         OutcomeCase{"other_port", "https://film.solvari.com:8443/", "set_title", true,
                     "Command set_title not allowed by ACL"},
-        OutcomeCase{"asset_host_https", "https://kabuk.localhost/index.html", "set_title", true,
-                    "Command set_title not found"},
-        OutcomeCase{"asset_host_http", "http://kabuk.localhost/", "set_title", true,
-                    "Command set_title not found"},
-        OutcomeCase{"asset_host_other_scheme", "ftp://kabuk.localhost/", "set_title", true,
-                    "Command set_title not allowed by ACL"},
-        OutcomeCase{"asset_host_custom_scheme", "kabuk://kabuk.localhost/", "set_title", true,
-                    "Command set_title not allowed by ACL"},
-        OutcomeCase{"other_localhost_name", "http://app.localhost/", "set_title", true,
-                    "Command set_title not allowed by ACL"},
         OutcomeCase{"channel_fetch_local", "https://film.solvari.com/",
                     "plugin:__KABUK_CHANNEL__|fetch", true, fetch_answer},
         OutcomeCase{"channel_fetch_remote", "https://example.com/",
@@ -159,6 +149,7 @@ TEST(InvocationKey, AnythingButTheSameBytesIsDroppedSilently) {
 
 struct OriginCase {
     const char* name;
+    LocalAddressForm form;
     bool with_frontend;
     const char* page;
     PageContextKind expected;
@@ -166,10 +157,13 @@ struct OriginCase {
 
 class PageOrigin : public testing::TestWithParam<OriginCase> {};
 
-// Pages on "<scheme>.localhost" count as local only for a registered custom scheme.
+// The host's form of its local addresses decides which pages on them are local; a custom
+// scheme's address counts only for a registered scheme. The outcome follows the judged origin:
+// a bare key is "not found" from a local page and refused from a remote one.
 TEST_P(PageOrigin, IsJudgedLocalOrRemote) {
     const OriginCase& row = GetParam();
-    auto state = make_state({}, row.with_frontend ? std::optional(frontend) : std::nullopt);
+    auto state =
+        make_state({}, row.with_frontend ? std::optional(frontend) : std::nullopt, row.form);
     state->schemes.register_scheme("media", std::make_shared<CustomSchemeHandler>());
     const PageContext context = judge_page_origin(*state, parse_or_die(row.page));
     EXPECT_EQ(context.kind, row.expected);
@@ -179,26 +173,58 @@ TEST_P(PageOrigin, IsJudgedLocalOrRemote) {
     } else {
         EXPECT_FALSE(context.address.has_value());
     }
+    EXPECT_EQ(judge(*state, row.page, "set_title")->outcome(),
+              row.expected == PageContextKind::local ? "Command set_title not found"
+                                                     : "Command set_title not allowed by ACL");
 }
 
 constexpr auto local = PageContextKind::local;
 constexpr auto remote = PageContextKind::remote;
+constexpr auto windows_form = LocalAddressForm::localhost_subdomain;
+constexpr auto linux_form = LocalAddressForm::uri_scheme;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageOrigin,
     testing::Values(
-        OriginCase{"custom_scheme_http", true, "http://media.localhost/a", local},
-        OriginCase{"custom_scheme_https", true, "https://media.localhost/a", local},
-        OriginCase{"custom_scheme_other_scheme", true, "ws://media.localhost/", remote},
-        OriginCase{"custom_scheme_unregistered", true, "http://film.localhost/", remote},
-        OriginCase{"custom_scheme_nested", true, "http://x.media.localhost/", remote},
-        OriginCase{"bare_localhost", true, "http://localhost/", remote},
-        OriginCase{"asset_host_with_port", true, "http://kabuk.localhost:8080/", local},
-        OriginCase{"asset_host_upper_case", true, "HTTPS://KABUK.LOCALHOST/", local},
-        OriginCase{"service_upper_case", true, "https://FILM.solvari.com/", local},
-        OriginCase{"no_frontend_service", false, "https://film.solvari.com/", remote},
-        OriginCase{"no_frontend_asset", false, "http://kabuk.localhost/", local},
-        OriginCase{"no_frontend_custom_scheme", false, "http://media.localhost/", local}),
+        OriginCase{"asset_https", windows_form, true, "https://kabuk.localhost/index.html", local},
+        OriginCase{"asset_http", windows_form, true, "http://kabuk.localhost/", local},
+        OriginCase{"asset_other_scheme", windows_form, true, "ftp://kabuk.localhost/", remote},
+        OriginCase{"asset_host_under_own_scheme", windows_form, true, "kabuk://kabuk.localhost/", remote},
+        OriginCase{"asset_scheme_form", windows_form, true, "kabuk://localhost/index.html", remote},
+        OriginCase{"other_localhost_name", windows_form, true, "http://app.localhost/", remote},
+        OriginCase{"custom_scheme_http", windows_form, true, "http://media.localhost/a", local},
+        OriginCase{"custom_scheme_https", windows_form, true, "https://media.localhost/a", local},
+        OriginCase{"custom_scheme_other_scheme", windows_form, true, "ws://media.localhost/", remote},
+        OriginCase{"custom_scheme_unregistered", windows_form, true, "http://film.localhost/", remote},
+        OriginCase{"custom_scheme_nested", windows_form, true, "http://x.media.localhost/", remote},
+        OriginCase{"custom_scheme_scheme_form", windows_form, true, "media://localhost/a", remote},
+        OriginCase{"bare_localhost", windows_form, true, "http://localhost/", remote},
+        OriginCase{"asset_host_with_port", windows_form, true, "http://kabuk.localhost:8080/", local},
+        OriginCase{"asset_host_upper_case", windows_form, true, "HTTPS://KABUK.LOCALHOST/", local},
+        OriginCase{"service_upper_case", windows_form, true, "https://FILM.solvari.com/", local},
+        OriginCase{"no_frontend_service", windows_form, false, "https://film.solvari.com/", remote},
+        OriginCase{"no_frontend_asset", windows_form, false, "http://kabuk.localhost/", local},
+        OriginCase{"no_frontend_custom_scheme", windows_form, false, "http://media.localhost/", local},
+        OriginCase{"linux_asset", linux_form, true, "kabuk://localhost/index.html", local},
+        OriginCase{"linux_asset_root", linux_form, true, "kabuk://localhost", local},
+        OriginCase{"linux_asset_with_port", linux_form, true, "kabuk://localhost:8080/", local},
+        OriginCase{"linux_asset_scheme_upper_case", linux_form, true, "KABUK://localhost/", local},
+        // An opaque host keeps its case, as the engine sends it.
+        OriginCase{"linux_asset_host_upper_case", linux_form, true, "kabuk://LOCALHOST/", remote},
+        OriginCase{"linux_asset_other_host", linux_form, true, "kabuk://film.solvari.com/", remote},
+        OriginCase{"linux_asset_ip_host", linux_form, true, "kabuk://[::1]/", remote},
+        OriginCase{"linux_asset_no_host", linux_form, true, "kabuk:index.html", remote},
+        OriginCase{"linux_asset_empty_host", linux_form, true, "kabuk:///index.html", remote},
+        OriginCase{"linux_subdomain_http", linux_form, true, "http://kabuk.localhost/", remote},
+        OriginCase{"linux_subdomain_https", linux_form, true, "https://kabuk.localhost/", remote},
+        OriginCase{"linux_service", linux_form, true, "https://film.solvari.com/x", local},
+        OriginCase{"linux_custom_scheme", linux_form, true, "media://localhost/a", local},
+        OriginCase{"linux_custom_scheme_other_host", linux_form, true, "media://x.localhost/a", remote},
+        OriginCase{"linux_custom_scheme_unregistered", linux_form, true, "film://localhost/", remote},
+        OriginCase{"linux_custom_scheme_subdomain", linux_form, true, "http://media.localhost/a", remote},
+        OriginCase{"linux_bare_localhost", linux_form, true, "http://localhost/", remote},
+        OriginCase{"linux_no_frontend_service", linux_form, false, "https://film.solvari.com/", remote},
+        OriginCase{"linux_no_frontend_asset", linux_form, false, "kabuk://localhost/", local}),
     [](const testing::TestParamInfo<OriginCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -68,9 +68,16 @@ PageContext judge_page_origin(const JudgeState& state, const url::Url& page_addr
     const url::Url& asset = state.local_asset_address(https);
     const bool asset_scheme = page_address.scheme() == asset.scheme();
     const bool domain = page_address.host_kind() == url::HostKind::domain;
+    const bool uri_scheme_form = state.local_address_form() == LocalAddressForm::uri_scheme;
+    // In the URI-scheme form the host of a local address is "localhost": opaque under the
+    // shell's own schemes, a domain only should one of them be named like a special scheme.
+    const bool on_localhost =
+        (domain || page_address.host_kind() == url::HostKind::opaque) &&
+        page_address.hostname() == "localhost";
 
-    // 1. The local asset host itself. IP addresses and pages without a host never pass.
-    if (asset_scheme && domain && page_address.hostname() == local_asset_host) {
+    // 1. The local asset address itself. IP addresses and pages without a host never pass.
+    if (uri_scheme_form ? asset_scheme && on_localhost
+                        : asset_scheme && domain && page_address.hostname() == local_asset_host) {
         return {PageContextKind::local, std::nullopt};
     }
 
@@ -82,8 +89,13 @@ PageContext judge_page_origin(const JudgeState& state, const url::Url& page_addr
         return {PageContextKind::local, std::nullopt};
     }
 
-    // 3. "<scheme>.localhost" for a registered custom scheme.
-    if (asset_scheme && domain) {
+    // 3. A registered custom scheme's own address: "<scheme>://localhost", or
+    // "http(s)://<scheme>.localhost".
+    if (uri_scheme_form) {
+        if (on_localhost && state.schemes.contains(page_address.scheme())) {
+            return {PageContextKind::local, std::nullopt};
+        }
+    } else if (asset_scheme && domain) {
         std::string_view host = page_address.hostname();
         if (host.size() > localhost_suffix.size() && host.ends_with(localhost_suffix)) {
             host.remove_suffix(localhost_suffix.size());

@@ -98,9 +98,21 @@ struct JudgeState;
 inline constexpr std::string_view channel_group_name = "__KABUK_CHANNEL__";
 inline constexpr std::string_view channel_fetch_command = "plugin:__KABUK_CHANNEL__|fetch";
 
-// The host of the shell's local asset address ("http://kabuk.localhost", or "https://..." for
-// pages whose own scheme is "https").
+// How the host addresses its own local protocols. On Windows they are subdomains of
+// "localhost" under the page's HTTP scheme: the local asset address is "http://kabuk.localhost"
+// ("https://..." for pages whose own scheme is "https") and a custom scheme "x" is served on
+// "x.localhost". On Linux each is a URI scheme of its own on the host "localhost": the local
+// asset address is "kabuk://localhost" and a custom scheme "x" is served on "x://localhost".
+enum class LocalAddressForm : std::uint8_t { localhost_subdomain, uri_scheme };
+
+#ifdef _WIN32
+inline constexpr LocalAddressForm compiled_local_address_form = LocalAddressForm::localhost_subdomain;
+#else
+inline constexpr LocalAddressForm compiled_local_address_form = LocalAddressForm::uri_scheme;
+#endif
+
 inline constexpr std::string_view local_asset_host = "kabuk.localhost";
+inline constexpr std::string_view local_asset_scheme = "kabuk";
 
 PageContext judge_page_origin(const JudgeState& state, const url::Url& page_address);
 

@@ -7,10 +7,10 @@
 namespace kabuk::acl {
 namespace {
 
-url::Url parse_asset_address(std::string_view scheme) {
-    std::string text(scheme);
+url::Url parse_asset_address(LocalAddressForm form, std::string_view http_scheme) {
+    std::string text(form == LocalAddressForm::uri_scheme ? local_asset_scheme : http_scheme);
     text += "://";
-    text += local_asset_host;
+    text += form == LocalAddressForm::uri_scheme ? "localhost" : local_asset_host;
     auto parsed = url::parse(text);
     if (!parsed) throw std::logic_error("the local asset address does not parse");
     return *std::move(parsed);
@@ -52,12 +52,14 @@ bool CustomSchemes::contains(std::string_view name) const {
 }
 
 JudgeState::JudgeState(std::string invoke_key, std::optional<url::Url> frontend_address,
-                       PermissionCatalogue catalogue, CommandGrantTable grants)
+                       PermissionCatalogue catalogue, CommandGrantTable grants,
+                       LocalAddressForm local_address_form)
     : authority(std::move(catalogue), std::move(grants)),
       invoke_key_(std::move(invoke_key)),
       frontend_address_(std::move(frontend_address)),
-      asset_http_(parse_asset_address("http")),
-      asset_https_(parse_asset_address("https")),
+      local_address_form_(local_address_form),
+      asset_http_(parse_asset_address(local_address_form, "http")),
+      asset_https_(parse_asset_address(local_address_form, "https")),
       application_handler_(std::make_unique<DecliningCommandHandler>()) {}
 
 void JudgeState::set_application_handler(std::unique_ptr<ApplicationCommandHandler> handler) {

@@ -105,7 +105,8 @@ public:
 
 struct JudgeState {
     JudgeState(std::string invoke_key, std::optional<url::Url> frontend_address,
-               PermissionCatalogue catalogue, CommandGrantTable grants);
+               PermissionCatalogue catalogue, CommandGrantTable grants,
+               LocalAddressForm local_address_form = compiled_local_address_form);
 
     JudgeState(const JudgeState&) = delete;
     JudgeState& operator=(const JudgeState&) = delete;
@@ -119,7 +120,9 @@ struct JudgeState {
     bool invoke_key_matches(std::string_view received) const;
 
     const std::optional<url::Url>& frontend_address() const { return frontend_address_; }
-    // "http://kabuk.localhost" or, with `https`, "https://kabuk.localhost".
+    LocalAddressForm local_address_form() const { return local_address_form_; }
+    // "http://kabuk.localhost" or, with `https`, "https://kabuk.localhost"; "kabuk://localhost"
+    // for either in the URI-scheme form.
     const url::Url& local_asset_address(bool https) const {
         return https ? asset_https_ : asset_http_;
     }
@@ -132,6 +135,7 @@ struct JudgeState {
 private:
     std::string invoke_key_;
     std::optional<url::Url> frontend_address_;
+    LocalAddressForm local_address_form_;
     url::Url asset_http_;
     url::Url asset_https_;
     std::unique_ptr<ApplicationCommandHandler> application_handler_;
