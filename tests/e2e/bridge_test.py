@@ -10,6 +10,7 @@ import os
 import sys
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as e2e  # noqa: E402
@@ -416,6 +417,20 @@ class MessageChannelTest(BridgeTest):
         self.assertEqual([level for level, _ in seen["logged"]], ["error"] * 3, seen["logged"])
         for level, text in seen["logged"]:
             self.assertRegex(text, r"^JSON error: \S")
+        self.finish_and_check_stderr(process)
+
+
+class AssetPageTest(BridgeTest):
+    def test_a_page_on_the_local_asset_address_is_local_on_both_roads(self):
+        # The test build's page on the kabuk scheme (tests/e2e/asset_page.html) reports by
+        # navigating back to the service.
+        process, _ = self.start_on_page("location.href = 'kabuk://localhost/test-page.html';")
+        self.service.wait_for_request("/asset-report", timeout=40)
+        request = next(r for r in self.service.requests if r["path"].startswith("/asset-report?"))
+        seen = json.loads(urllib.parse.unquote(request["path"].split("?", 1)[1]))
+        expected = ["Command set_title not found", not_allowed(SET_TITLE)]
+        self.assertEqual(seen, {"address": "kabuk://localhost/test-page.html", "customProtocol": expected,
+                                "messageChannel": expected, "fallBacks": 1})
         self.finish_and_check_stderr(process)
 
 

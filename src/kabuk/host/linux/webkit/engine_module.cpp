@@ -16,6 +16,10 @@
 #include "kabuk/host/linux/engine_abi.h"
 #include "kabuk/host/linux/gobject_ptr.hpp"
 
+#ifdef KABUK_TEST_ASSET_PAGE
+#include "test_asset_page.hpp"
+#endif
+
 namespace kabuk::host {
 namespace {
 
@@ -184,6 +188,14 @@ void on_ipc_scheme(WebKitURISchemeRequest* request, gpointer data) {
 
 // The shell carries no page files of its own: every local asset request is not found.
 void on_asset_scheme(WebKitURISchemeRequest* request, gpointer) {
+#ifdef KABUK_TEST_ASSET_PAGE
+    if (std::strcmp(webkit_uri_scheme_request_get_path(request), test_asset_page_path) == 0) {
+        const KabukEngineHeader html{"Content-Type", "text/html; charset=utf-8"};
+        finish_with(request, 200, &html, 1, reinterpret_cast<const std::uint8_t*>(test_asset_page),
+                    sizeof test_asset_page - 1);
+        return;
+    }
+#endif
     const KabukEngineHeader header{"Content-Type", "text/plain"};
     finish_with(request, 404, &header, 1, nullptr, 0);
 }
