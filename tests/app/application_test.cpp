@@ -8,6 +8,9 @@
 #include "fake_host.hpp"
 #include "kabuk/acl/state.hpp"
 #include "kabuk/app/application.hpp"
+#include "kabuk/app/window_events.hpp"
+#include "kabuk/bridge/events.hpp"
+#include "kabuk/bridge/ipc.hpp"
 #include "kabuk/bridge/channel.hpp"
 #include "run_process.hpp"
 
@@ -99,6 +102,54 @@ TEST(AppBuilder, DefaultsRegisterNothing) {
     EXPECT_TRUE(builder.webview_event_listeners.empty());
     EXPECT_TRUE(builder.menu_event_listeners.empty());
     EXPECT_TRUE(builder.managed_state.empty());
+}
+
+class RecordingWebview final : public kabuk::bridge::PageWebview {
+public:
+    std::string webview_label() const override { return "main"; }
+    std::string window_label() const override { return "main"; }
+    void evaluate_script(std::string script) override { scripts.push_back(std::move(script)); }
+    std::vector<std::string> scripts;
+};
+
+// The hosts hand window and drag events to the application, which evaluates them in the pages
+// listening for that window's events.
+TEST_F(BuildApplication, WindowEventsReachTheListeningPages) {
+    using kabuk::bridge::EventTarget;
+    using kabuk::window::DragEvent;
+    using kabuk::window::DragEventKind;
+    auto app = build(real_context());
+    ASSERT_NE(app, nullptr);
+    auto page = std::make_shared<RecordingWebview>();
+    const EventTarget main_window{EventTarget::Kind::window, "main"};
+    for (const char* event : {"kabuk://drag-enter", "kabuk://drag-over", "kabuk://drag-drop", "kabuk://drag-leave",
+                              "kabuk://focus", "kabuk://resize"})
+        ASSERT_TRUE(app->page_listeners().listen(page, event, main_window, 1));
+    page->scripts.clear();
+
+    kabuk::deliver_drag_event(*app, "main", DragEvent{DragEventKind::enter, {"/tmp/a b", "/tmp/c"}, {3, -4}});
+    kabuk::deliver_drag_event(*app, "main", DragEvent{DragEventKind::over, {}, {5, 6}});
+    kabuk::deliver_drag_event(*app, "main", DragEvent{DragEventKind::drop, {"/tmp/c"}, {7, 8}});
+    kabuk::deliver_drag_event(*app, "main", DragEvent{DragEventKind::leave, {}, {}});
+    kabuk::deliver_window_event(*app, "main", kabuk::bridge::WindowEvent::focus);
+    kabuk::deliver_window_event(*app, "main", kabuk::bridge::WindowEvent::resize,
+                                kabuk::bridge::resize_payload(1000, 700));
+    // Another window's event names no listener; an event nobody listens for evaluates nothing.
+    kabuk::deliver_window_event(*app, "other", kabuk::bridge::WindowEvent::focus);
+    kabuk::deliver_window_event(*app, "main", kabuk::bridge::WindowEvent::blur);
+
+    const std::vector<std::string> expected{
+        R"({ event: "kabuk://drag-enter", payload: {"paths":["/tmp/a b","/tmp/c"],"position":{"x":3,"y":-4}} }, [0])",
+        R"({ event: "kabuk://drag-over", payload: {"position":{"x":5,"y":6}} }, [1])",
+        R"({ event: "kabuk://drag-drop", payload: {"paths":["/tmp/c"],"position":{"x":7,"y":8}} }, [2])",
+        R"({ event: "kabuk://drag-leave", payload: null }, [3])",
+        R"({ event: "kabuk://focus", payload: null }, [4])",
+        R"({ event: "kabuk://resize", payload: {"height":700,"width":1000} }, [5])",
+        R"({ event: "kabuk://focus", payload: null }, [])",
+    };
+    ASSERT_EQ(page->scripts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE(page->scripts[i].find(expected[i]), std::string::npos) << page->scripts[i];
 }
 
 TEST(SetupStep, FailureGivesOneReportAndStatus101) {

@@ -7,6 +7,7 @@
 #include "kabuk/acl/state.hpp"
 #include "kabuk/app/host.hpp"
 #include "kabuk/bridge/channel.hpp"
+#include "kabuk/bridge/events.hpp"
 #include "kabuk/bridge/ipc.hpp"
 #include "kabuk/context/application_context.hpp"
 #include "kabuk/support/fatal.hpp"
@@ -48,6 +49,7 @@ public:
     const std::string& transport_script() const override { return transport_script_; }
     const acl::JudgeState& judge_state() const override { return judge_; }
     bridge::ChannelDataCache& channel_cache() override { return cache_; }
+    bridge::PageListenerTable& page_listeners() override { return listeners_; }
     bridge::BridgeContext bridge_context() override { return bridge::BridgeContext{judge_, cache_}; }
     bool engine_installed() const override { return engine_installed_; }
 
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<HostLoop> loop_;
     bool engine_installed_;
     bridge::ChannelDataCache cache_;
+    bridge::PageListenerTable listeners_;
     acl::JudgeState judge_;
 };
 

@@ -20,7 +20,7 @@ struct ApplicationContext;  // kabuk/context/application_context.hpp
 struct WindowDefinition;    // kabuk/context/window_definition.hpp
 class HostLoop;
 namespace acl { struct JudgeState; }
-namespace bridge { struct BridgeContext; class ChannelDataCache; }
+namespace bridge { struct BridgeContext; class ChannelDataCache; class PageListenerTable; }
 
 class Application;
 
@@ -80,6 +80,7 @@ public:
     virtual const std::string& transport_script() const = 0;
     virtual const acl::JudgeState& judge_state() const = 0;
     virtual bridge::ChannelDataCache& channel_cache() = 0;
+    virtual bridge::PageListenerTable& page_listeners() = 0;
     virtual bridge::BridgeContext bridge_context() = 0;
     // Decided once, when the application was built.
     virtual bool engine_installed() const = 0;

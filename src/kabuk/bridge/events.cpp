@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kabuk/bridge/ipc.hpp"
+#include "kabuk/bridge/scripts.hpp"
 #include "kabuk/bridge/wire.hpp"
 
 namespace kabuk::bridge {
@@ -50,6 +51,15 @@ std::expected<void, std::string> check_event_name(std::string_view name) {
 bool EventTarget::matches(const EventTarget& other) const {
     if (kind == Kind::any || other.kind == Kind::any) return true;
     return kind == other.kind && label == other.label;
+}
+
+nlohmann::json EventTarget::to_json() const {
+    switch (kind) {
+        case Kind::window: return {{"kind", "Window"}, {"label", label}};
+        case Kind::webview: return {{"kind", "Webview"}, {"label", label}};
+        case Kind::any: break;
+    }
+    return {{"kind", "Any"}};
 }
 
 void PageListeners::add(std::string event, Listener listener) {
@@ -103,6 +113,63 @@ void emit_event(std::span<const ListeningWebview> webviews, std::string_view eve
         std::vector<std::uint32_t> ids = w.listeners.matching(event, target);
         emit_to_page(w.webview, event, payload_json, ids);
     }
+}
+
+}  // namespace kabuk::bridge
+
+namespace kabuk::bridge {
+
+std::expected<std::uint32_t, std::string> PageListenerTable::listen(const std::shared_ptr<PageWebview>& webview,
+                                                                    std::string event, EventTarget target,
+                                                                    std::uint32_t handler_id) {
+    if (auto checked = check_event_name(event); !checked) return std::unexpected(checked.error());
+    std::string script;
+    std::uint32_t event_id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        event_id = next_event_id_++;
+        script = render_listen_script(event, event_id, wire::dump_json(target.to_json()), handler_id);
+        auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const Entry& e) { return e.key == webview.get(); });
+        if (entry == entries_.end()) entry = entries_.insert(entries_.end(), Entry{webview.get(), webview, {}});
+        entry->listeners.add(std::move(event), {event_id, std::move(target), handler_id});
+    }
+    webview->evaluate_script(std::move(script));
+    return event_id;
+}
+
+std::expected<void, std::string> PageListenerTable::unlisten(const std::shared_ptr<PageWebview>& webview,
+                                                             std::string_view event, std::uint32_t event_id) {
+    if (auto checked = check_event_name(event); !checked) return checked;
+    {
+        std::lock_guard lock(mutex_);
+        auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const Entry& e) { return e.key == webview.get(); });
+        if (entry != entries_.end()) entry->listeners.remove(event, event_id);
+    }
+    webview->evaluate_script(render_unlisten_script(event, event_id));
+    return {};
+}
+
+void PageListenerTable::forget(const PageWebview& webview) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.key == &webview; });
+}
+
+void PageListenerTable::emit(std::string_view event, const EventTarget& target, std::string_view payload_json) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](const Entry& e) { return e.webview.expired(); });
+    std::vector<std::shared_ptr<PageWebview>> alive;
+    std::vector<ListeningWebview> webviews;
+    alive.reserve(entries_.size());
+    webviews.reserve(entries_.size());
+    for (const Entry& e : entries_) {
+        if (auto webview = e.webview.lock()) {
+            webviews.push_back({*webview, e.listeners});
+            alive.push_back(std::move(webview));
+        }
+    }
+    emit_event(webviews, event, target, payload_json);
 }
 
 }  // namespace kabuk::bridge

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 namespace kabuk::bridge {
 
@@ -50,6 +52,9 @@ struct EventTarget {
 
     // A target of kind any matches every target, on either side.
     bool matches(const EventTarget& other) const;
+
+    // As a page's listener records it: {"kind": "Any"}, or "Window" or "Webview" with the label.
+    nlohmann::json to_json() const;
 };
 
 // One web view's page listener registrations, by event name.
@@ -83,5 +88,32 @@ struct ListeningWebview {
 // Delivers an event to each web view with listeners for it; the others get nothing.
 void emit_event(std::span<const ListeningWebview> webviews, std::string_view event,
                 const EventTarget& target, std::string_view payload_json);
+
+// The page listeners of every web view of the application. A registration goes into the
+// page too (the listen script), so that the page's listeners function finds the handler.
+class PageListenerTable {
+public:
+    // Gives the new listener's event identifier, or the event-name check's refusal.
+    std::expected<std::uint32_t, std::string> listen(const std::shared_ptr<PageWebview>& webview,
+                                                     std::string event, EventTarget target,
+                                                     std::uint32_t handler_id);
+    std::expected<void, std::string> unlisten(const std::shared_ptr<PageWebview>& webview,
+                                              std::string_view event, std::uint32_t event_id);
+    // The web view is being destroyed; its listeners go with it.
+    void forget(const PageWebview& webview);
+
+    void emit(std::string_view event, const EventTarget& target, std::string_view payload_json);
+
+private:
+    struct Entry {
+        const PageWebview* key;
+        std::weak_ptr<PageWebview> webview;
+        PageListeners listeners;
+    };
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::uint32_t next_event_id_ = 0;
+};
 
 }  // namespace kabuk::bridge

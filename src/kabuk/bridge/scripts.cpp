@@ -130,6 +130,35 @@ std::string render_init_bundle(const PageScriptInputs& inputs) {
     return render_init_bundle(inputs, compiled_host_platform);
 }
 
+std::string render_listen_script(std::string_view event, std::uint32_t event_id, std::string_view target_json,
+                                 std::uint32_t handler_id) {
+    const auto object_name = json_string(listeners_object_name);
+    const auto event_name = json_string(event);
+    const auto id = std::to_string(event_id);
+    const auto handler = std::to_string(handler_id);
+    const TemplateValue values[] = {
+        {Kind::json, "listeners_object_name", object_name},
+        {Kind::json, "event", event_name},
+        {Kind::json, "event_id", id},
+        {Kind::json, "target", target_json},
+        {Kind::json, "handler_id", handler},
+    };
+    return render_template(js::listen, values);
+}
+
+std::string render_unlisten_script(std::string_view event, std::uint32_t event_id) {
+    const auto object_name = json_string(listeners_object_name);
+    const auto event_name = json_string(event);
+    const auto id = std::to_string(event_id);
+    const TemplateValue values[] = {
+        {Kind::raw, "unregister_listener_function", js::unregister_listener},
+        {Kind::json, "listeners_object_name", object_name},
+        {Kind::json, "event", event_name},
+        {Kind::json, "event_id", id},
+    };
+    return render_template(js::unlisten, values);
+}
+
 std::vector<std::string> assemble_page_scripts(const PageScriptInputs& inputs, HostPlatform host) {
     const auto platform = host_values(host);
     const auto window_label = json_string(inputs.window_label);

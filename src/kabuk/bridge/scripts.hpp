@@ -1,6 +1,7 @@
 #pragma once
 // The bridge scripts that every page receives, and their rendering from templates.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,16 @@ struct PageScriptInputs {
 // core and the event initialisation, run inside one function.
 std::string render_init_bundle(const PageScriptInputs& inputs);
 std::string render_init_bundle(const PageScriptInputs& inputs, HostPlatform host);
+
+// The script the host evaluates in a page to register one listener of `event` there: under
+// its event identifier, the listener's target (a JSON value) and its handler's callback
+// identifier.
+std::string render_listen_script(std::string_view event, std::uint32_t event_id, std::string_view target_json,
+                                 std::uint32_t handler_id);
+
+// The script that unregisters it: the lookup of the event internals' unregisterListener, which
+// removes the listener's handler from the callback registry.
+std::string render_unlisten_script(std::string_view event, std::uint32_t event_id);
 
 // The scripts in the order the engine receives them, for one web view.
 std::vector<std::string> assemble_page_scripts(const PageScriptInputs& inputs);

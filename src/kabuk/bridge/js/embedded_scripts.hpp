@@ -21,5 +21,7 @@ extern const std::string_view path;
 extern const std::string_view event;
 extern const std::string_view unregister_listener;
 extern const std::string_view drag;
+extern const std::string_view listen;
+extern const std::string_view unlisten;
 
 }  // namespace kabuk::bridge::js

@@ -2,7 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +14,8 @@
 
 #include "kabuk/app/application.hpp"
 #include "kabuk/app/host.hpp"
+#include "kabuk/app/window_events.hpp"
+#include "kabuk/bridge/events.hpp"
 #include "kabuk/bridge/ipc.hpp"
 #include "kabuk/context/application_context.hpp"
 #include "kabuk/host/linux/drop_adapter.hpp"
@@ -70,15 +76,83 @@ private:
 
 struct MainWindow {
     Application* app = nullptr;
+    std::string label;
     GtkWidget* window = nullptr;
     KabukEngineView* view = nullptr;
     std::shared_ptr<EngineWebview> webview;
     std::optional<window::PageRecovery> recovery;
-    window::DropTarget drops{[](const window::DragEvent&) {
-        // Window events reach only pages that listen for them, and listening is a command
-        // that no page of this program is granted.
-    }};
+    window::DropTarget drops{[this](const window::DragEvent& event) { deliver_drag_event(*app, label, event); }};
+    // What the last configure event said, in physical pixels, to tell a resize from a move.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+    std::optional<std::pair<std::int32_t, std::int32_t>> position;
 };
+
+// Window events go to the pages that listen for them; without a listener nothing is evaluated.
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+    auto& main = *static_cast<MainWindow*>(data);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const std::pair size{static_cast<std::uint32_t>(std::max(event->width, 0) * scale),
+                         static_cast<std::uint32_t>(std::max(event->height, 0) * scale)};
+    const std::pair position{event->x * scale, event->y * scale};
+    if (main.size != size) {
+        main.size = size;
+        deliver_window_event(*main.app, main.label, bridge::WindowEvent::resize,
+                             bridge::resize_payload(size.first, size.second));
+    }
+    if (main.position != position) {
+        main.position = position;
+        deliver_window_event(*main.app, main.label, bridge::WindowEvent::move,
+                             bridge::move_payload(position.first, position.second));
+    }
+    return FALSE;
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
+    auto& main = *static_cast<MainWindow*>(data);
+    deliver_window_event(*main.app, main.label, bridge::WindowEvent::focus);
+    return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
+    auto& main = *static_cast<MainWindow*>(data);
+    deliver_window_event(*main.app, main.label, bridge::WindowEvent::blur);
+    return FALSE;
+}
+
+// The close goes on as before; the page is only told.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& main = *static_cast<MainWindow*>(data);
+    deliver_window_event(*main.app, main.label, bridge::WindowEvent::close_requested);
+    return FALSE;
+}
+
+void on_scale_factor(GObject* object, GParamSpec*, gpointer data) {
+    auto& main = *static_cast<MainWindow*>(data);
+    GtkWidget* widget = GTK_WIDGET(object);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const auto width = static_cast<std::uint32_t>(std::max(gtk_widget_get_allocated_width(widget), 0) * scale);
+    const auto height = static_cast<std::uint32_t>(std::max(gtk_widget_get_allocated_height(widget), 0) * scale);
+    deliver_window_event(*main.app, main.label, bridge::WindowEvent::scale_change,
+                         bridge::scale_change_payload(scale, width, height));
+}
+
+void on_theme(GObject* settings, GParamSpec*, gpointer data) {
+    auto& main = *static_cast<MainWindow*>(data);
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    deliver_window_event(*main.app, main.label, bridge::WindowEvent::theme_changed, dark ? "dark" : "light");
+}
+
+void connect_window_events(MainWindow& main) {
+    g_signal_connect(main.window, "configure-event", G_CALLBACK(guarded<&on_configure>), &main);
+    g_signal_connect(main.window, "focus-in-event", G_CALLBACK(guarded<&on_focus_in>), &main);
+    g_signal_connect(main.window, "focus-out-event", G_CALLBACK(guarded<&on_focus_out>), &main);
+    g_signal_connect(main.window, "delete-event", G_CALLBACK(guarded<&on_delete>), &main);
+    g_signal_connect(main.window, "notify::scale-factor", G_CALLBACK(guarded<&on_scale_factor>), &main);
+    if (GtkSettings* settings = gtk_widget_get_settings(main.window)) {
+        g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(guarded<&on_theme>), &main);
+    }
+}
 
 void on_ipc_request(void* data, const KabukEngineRequest* request, KabukEngineResponder* responder) {
     auto& main = *static_cast<MainWindow*>(data);
@@ -117,8 +191,12 @@ void on_process_ended(void* data, const char* shown_address, int stopped_page_up
 constexpr KabukEngineHooks hooks{guarded<&on_ipc_request>, guarded<&on_posted_message>, guarded<&on_closed>,
                                   guarded<&on_process_ended>};
 
-void on_window_destroyed(GtkWidget*, gpointer data) {
+void on_window_destroyed(GtkWidget* widget, gpointer data) {
     std::unique_ptr<MainWindow> main{static_cast<MainWindow*>(data)};
+    // The settings outlive the window.
+    if (GtkSettings* settings = gtk_widget_get_settings(widget)) g_signal_handlers_disconnect_by_data(settings, main.get());
+    deliver_window_event(*main->app, main->label, bridge::WindowEvent::destroyed);
+    main->app->page_listeners().forget(*main->webview);
     main->webview->detach();
     if (main->view) engine()->destroy_view(main->view);
 }
@@ -285,9 +363,11 @@ std::expected<void, std::string> create_main_window(const WindowDefinition& defi
     if (!window) return std::unexpected(window.error());
     auto* main = new MainWindow{};
     main->app = &app;
+    main->label = definition.label;
     main->webview = std::make_shared<EngineWebview>(definition.label, definition.label);
     main->window = *window;
     g_signal_connect(main->window, "destroy", G_CALLBACK(guarded<&on_window_destroyed>), main);
+    connect_window_events(*main);
 
     const auto data_folder = window::prepare_data_folder(definition.data_directory, context.configuration.identifier,
                                                          window::xdg_user_data_folder([](const char* name) -> const char* { return std::getenv(name); }));
