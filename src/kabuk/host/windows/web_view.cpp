@@ -677,6 +677,8 @@ HRESULT add_handlers(const std::shared_ptr<WebViewState>& state) {
                                                 .get(),
                                             &token));
     }
+    // None for a page process that ends: the engine's own error page, which can load the page
+    // again, stands.
     return result;
 }
 
