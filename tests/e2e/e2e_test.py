@@ -320,11 +320,12 @@ class PageBehaviourTest(ProgramTest):
         self.assertGreater(magenta_share(window), 0.9, "the page is shown before it closes itself")
         self.assertLess(self.last_tick(), 30, "shown while the page still runs")
 
+        # Closing the page may cut off the request of the thirtieth report itself.
         deadline = time.monotonic() + 20
-        while self.last_tick() < 30 and time.monotonic() < deadline:
+        while self.last_tick() < 29 and time.monotonic() < deadline:
             time.sleep(0.1)
         time.sleep(1.0)
-        self.assertEqual(self.last_tick(), 30, "no report from the page's timer once it is gone")
+        self.assertIn(self.last_tick(), (29, 30), "no report from the page's timer once it is gone")
         self.assertEqual(magenta_share(window), 0.0, "the client area shows no page")
 
         self.assertIsNone(process.poll())
