@@ -13,7 +13,6 @@ import os
 import pathlib
 import re
 import shutil
-import sys
 import unittest
 
 import wine_test as wine
@@ -294,8 +293,5 @@ class WebView(wine.WineTest):
 
 
 if __name__ == "__main__":
-    for name in ("DISPLAY", "WINEPREFIX"):
-        if not os.environ.get(name):
-            sys.exit(f"{name} is not set: run scripts/test-windows")
-    wine.EXE, wine.PROBE, wine.HELPER, wine.SOURCE, STANDIN = (pathlib.Path(a) for a in sys.argv[1:6])
-    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)
+    (STANDIN,), arguments = wine.main(extra_paths=1)
+    unittest.main(argv=arguments, verbosity=2)

@@ -223,9 +223,18 @@ class AllocationFailure(unittest.TestCase):
         self.assertIn("memory allocation of 9223372036854775807 bytes failed\n", result.stderr)
 
 
-if __name__ == "__main__":
+def main(extra_paths=0):
+    """Runs the calling script's cases: the program's four paths, then `extra_paths` more, come
+    from the command line; returns the extra ones."""
+    global EXE, PROBE, HELPER, SOURCE
     for name in ("DISPLAY", "WINEPREFIX"):
         if not os.environ.get(name):
             sys.exit(f"{name} is not set: run scripts/test-windows")
-    EXE, PROBE, HELPER, SOURCE = (pathlib.Path(a) for a in sys.argv[1:5])
-    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
+    paths = [pathlib.Path(a) for a in sys.argv[1:5 + extra_paths]]
+    EXE, PROBE, HELPER, SOURCE = paths[:4]
+    return paths[4:], sys.argv[:1] + sys.argv[5 + extra_paths:]
+
+
+if __name__ == "__main__":
+    _, arguments = main()
+    unittest.main(argv=arguments, verbosity=2)
