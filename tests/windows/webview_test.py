@@ -86,6 +86,23 @@ PAGE = [
     {"step": "close_request"},
 ]
 
+# The page of the helper that lets a local page listen (host_helper.cpp, "window-events"): it
+# listens for every window event with its handler 7, then is dragged over and dropped on. The
+# helper's invocation key is "key".
+LISTENING_PAGE = [
+    {"step": "request", "id": "listen", "method": "POST", "uri": "http://ipc.localhost/listen_to_window_events",
+     "headers": ipc_headers(key="key", origin="http://kabuk.localhost"), "body": '{"handler":7}'},
+    {"step": "wait_for_file", "file": "C:\\" + RUNTIME + "\\go"},
+    {"step": "drop", "paths": ["C:\\films\\a.mkv"], "x": 20, "y": 30, "away": True},
+    {"step": "drop", "paths": ["C:\\films\\a.mkv", "C:\\films\\b.srt"], "x": 40, "y": 50},
+]
+# The event identifiers the listener table gives, in the order the helper listens.
+EVENT_IDS = {name: n for n, name in enumerate(
+    ["resize", "move", "close-requested", "destroyed", "focus", "blur", "scale-change", "theme-changed",
+     "drag-enter", "drag-over", "drag-drop", "drag-leave"])}
+EMITTED = re.compile(r'^\(function \(\) \{ const listeners = window\["[^"]+"\]; if \(listeners\) \{ listeners\('
+                     r'\{ event: "kabuk://([a-z-]+)", payload: (.*) \}, \[([0-9,]*)\]\); \} \}\)\(\)$')
+
 CROSS_ORIGIN = [["access-control-allow-origin", "*"], ["access-control-expose-headers", "Kabuk-Response"]]
 
 # What the Linux host answers to the same requests: (status, headers that must be there, body).
@@ -106,14 +123,14 @@ def lower_names(headers):
 class Run:
     """One run of the program against the stand-in, with its record."""
 
-    def __init__(self, test, page=(), environment=None):
+    def __init__(self, test, page=(), environment=None, command=None):
         self.record_path = drive_c(RUNTIME, "record.jsonl")
         script_path = drive_c(RUNTIME, "page.jsonl")
         script_path.write_text("".join(json.dumps(step) + "\n" for step in page))
         environment = dict(environment or {})
         environment["KABUK_STANDIN_RECORD"] = "C:\\" + RUNTIME + "\\record.jsonl"
         environment["KABUK_STANDIN_SCRIPT"] = "C:\\" + RUNTIME + "\\page.jsonl"
-        test.program = wine.Program(environment)
+        test.program = wine.Program(environment, command)
         self.program = test.program
 
     def calls(self):
@@ -123,6 +140,21 @@ class Run:
 
     def wait_for_call(self, name, timeout=60):
         return wine.wait_for(lambda: [c for c in self.calls() if c["call"] == name], timeout, name)
+
+    def events(self):
+        """The window events evaluated in the page so far: (name, payload, listener ids)."""
+        found = []
+        for call in self.calls():
+            if call["call"] == "ICoreWebView2.ExecuteScript":
+                if match := EMITTED.match(call["args"]["script"]):
+                    ids = [int(n) for n in match[3].split(",") if n]
+                    found.append((match[1], json.loads(match[2]), ids))
+        return found
+
+    def wait_for_event(self, name, payload=None, timeout=30):
+        def seen():
+            return [e for e in self.events() if e[0] == name and (payload is None or e[1] == payload)]
+        return wine.wait_for(seen, timeout, "the page to get " + name + " " + json.dumps(payload))[-1]
 
 
 class WebView(wine.WineTest):
@@ -274,6 +306,71 @@ class WebView(wine.WineTest):
         wine.run("wmctrl", "-c", wine.TITLE)
         status, report = run.program.wait()
         self.assertEqual((status, report), (0, ""))
+
+    def test_window_events_reach_a_listening_page(self):
+        wine.run(wine.WINE, "reg", "add", THEME_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f")
+        run = Run(self, LISTENING_PAGE, command=[os.environ["KABUK_HOST_HELPER"], "window-events"])
+        run.wait_for_call("waiting")
+        answer = next(c["args"] for c in run.calls() if c["call"] == "answer" and c["args"]["id"] == "listen")
+        self.assertEqual((answer["status"], answer["body"]), (200, "null"))
+        main = wine.x_windows("^" + wine.TITLE + "$")[0]
+
+        # Each event goes to the one listener of its name, with the payload the host reports.
+        def check(name, payload=None):
+            event = run.wait_for_event(name, payload)
+            self.assertEqual(event[2], [EVENT_IDS[name]], event)
+
+        with self.subTest("resize: the new client size"):
+            wine.run("xdotool", "windowsize", str(main), "1000", "700")
+            check("resize", {"width": 1000, "height": 700})
+        with self.subTest("move: the new outer position"):
+            wine.run("xdotool", "windowmove", str(main), "120", "90")
+            def moved():
+                outer = wine.probe("window", wine.TITLE)["window"]
+                return [e for e in run.events() if e[0] == "move" and e[1] == {"x": outer[0], "y": outer[1]}]
+            wine.wait_for(moved, 30, "the move to the window's new position")
+        with self.subTest("blur and focus"):
+            wine.run("xdotool", "windowminimize", str(main))
+            check("blur")
+            wine.run("xdotool", "windowactivate", str(main), check=False)
+            blurred = [n for n, (name, _, _) in enumerate(run.events()) if name == "blur"][-1]
+            wine.wait_for(lambda: "focus" in [e[0] for e in run.events()[blurred:]], 30, "the focus")
+            # Neither the minimized nor the restored window reports a size or a position of its own.
+            self.assertEqual([e for e in run.events() if e[0] in ("resize", "move") and
+                              e[1] in ({"width": 0, "height": 0}, {"x": -32000, "y": -32000})], [])
+        with self.subTest("theme-changed: only when light or dark changes"):
+            self.assertIn("sent", wine.probe("setting", "ImmersiveColorSet"))
+            wine.run(wine.WINE, "reg", "add", THEME_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "1",
+                     "/f")
+            self.assertIn("sent", wine.probe("setting", "ImmersiveColorSet"))
+            check("theme-changed", "light")
+            self.assertEqual([e[1] for e in run.events() if e[0] == "theme-changed"], ["light"])
+        with self.subTest("scale-change"):
+            client = wine.probe("window", wine.TITLE)["client"]
+            self.assertIn("sent", wine.probe("dpi", wine.TITLE))
+            check("scale-change", {"scaleFactor": 1.5, "size": {"width": client[2], "height": client[3]}})
+
+        drive_c(RUNTIME, "go").touch()
+        run.wait_for_call("page played")
+        with self.subTest("drags in the container's client coordinates"):
+            drags = [e for e in run.events() if e[0].startswith("drag-")]
+            self.assertEqual(drags, [
+                ("drag-enter", {"paths": ["C:\\films\\a.mkv"], "position": {"x": 20, "y": 30}}, [8]),
+                ("drag-over", {"position": {"x": 20, "y": 30}}, [9]),
+                ("drag-leave", None, [11]),
+                ("drag-enter", {"paths": ["C:\\films\\a.mkv", "C:\\films\\b.srt"],
+                                "position": {"x": 40, "y": 50}}, [8]),
+                ("drag-over", {"position": {"x": 40, "y": 50}}, [9]),
+                ("drag-drop", {"paths": ["C:\\films\\a.mkv", "C:\\films\\b.srt"],
+                               "position": {"x": 40, "y": 50}}, [10]),
+            ])
+
+        with self.subTest("close-requested, then destroyed, then the end"):
+            wine.run("wmctrl", "-c", wine.TITLE)
+            status, report = run.program.wait()
+            self.assertEqual((status, report), (0, ""))
+            self.assertEqual([e for e in run.events() if e[0] in ("close-requested", "destroyed")],
+                             [("close-requested", None, [2]), ("destroyed", None, [3])])
 
     def test_creation_failures_end_with_101_and_the_engine_error(self):
         # E_FAIL in its diagnostic form: the system's text, then the code.

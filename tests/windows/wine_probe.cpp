@@ -9,6 +9,8 @@
 //                                       the rectangle of the top-level window with that title
 //   wine_probe setting <area>           tells every top-level window that a system setting of
 //                                       that area changed (WM_SETTINGCHANGE)
+//   wine_probe dpi <title>              tells the top-level window with that title that its
+//                                       monitor's DPI is now 144 (WM_DPICHANGED)
 //
 // Output is "key value..." lines on standard output; the exit status is 0 on success.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -139,6 +141,19 @@ int broadcast_setting(const wchar_t* area) {
     return 0;
 }
 
+int change_dpi(const wchar_t* title) {
+    HWND window = ::FindWindowW(nullptr, title);
+    if (window == nullptr) {
+        std::printf("error no window\n");
+        return 1;
+    }
+    DWORD_PTR result = 0;
+    if (::SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), 0, SMTO_ABORTIFHUNG, 5000, &result) == 0)
+        return 1;
+    std::printf("sent\n");
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -150,6 +165,7 @@ int main() {
         if (std::wcscmp(arguments[1], L"run") == 0) status = run_program(arguments[2]);
         if (std::wcscmp(arguments[1], L"window") == 0) status = describe_window(arguments[2]);
         if (std::wcscmp(arguments[1], L"setting") == 0) status = broadcast_setting(arguments[2]);
+        if (std::wcscmp(arguments[1], L"dpi") == 0) status = change_dpi(arguments[2]);
     }
     std::fflush(stdout);
     ::LocalFree(arguments);

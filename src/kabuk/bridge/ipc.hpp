@@ -35,8 +35,10 @@ public:
     virtual void respond(IpcResponse response) = 0;
 };
 
-// The web view as the bridge needs it: its labels, and script evaluation in its page.
-class PageWebview : public acl::WebviewIdentity {
+// The web view as the bridge needs it: its labels, and script evaluation in its page. The host
+// holds each in a shared pointer; a command handler that is handed only the identity can take a
+// share of it to keep, as a page listener does.
+class PageWebview : public acl::WebviewIdentity, public std::enable_shared_from_this<PageWebview> {
 public:
     virtual void evaluate_script(std::string script) = 0;
 };

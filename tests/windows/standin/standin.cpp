@@ -2,8 +2,8 @@
 // engine itself cannot run. It implements the engine's side of the interfaces the host uses,
 // writes every call the host makes to a record (one JSON line per call, in order, with its
 // values) and, after the first navigation, plays a page from a script: requests to the local
-// addresses, posted messages, a new-window request, a download, a drop of files and a close
-// request.
+// addresses, posted messages, a new-window request, a download, a drop of files (or a drag of
+// them that leaves again) and a close request.
 //
 // Environment:
 //   KABUK_STANDIN_RECORD              the record file (appended to)
@@ -521,9 +521,9 @@ private:
     std::vector<std::wstring> paths_;
 };
 
-// A drag of `paths` over the engine's window to the client point `at` and a drop there, through
-// whatever drop target is registered on the window now.
-json drop_files(HWND window, std::vector<std::wstring> paths, POINT at) {
+// A drag of `paths` over the engine's window to the client point `at` and a drop there (or, with
+// `away`, out of the window again), through whatever drop target is registered on the window now.
+json drop_files(HWND window, std::vector<std::wstring> paths, POINT at, bool away = false) {
     // RegisterDragDrop keeps the target in this window property.
     auto* registered = static_cast<IDropTarget*>(::GetPropW(window, L"OleDropTargetInterface"));
     if (registered == nullptr) return {{"error", "no drop target"}};
@@ -535,6 +535,10 @@ json drop_files(HWND window, std::vector<std::wstring> paths, POINT at) {
     DWORD enter = offered, over = offered, dropped = offered;
     target->DragEnter(data.get(), MK_LBUTTON, point, &enter);
     target->DragOver(MK_LBUTTON, point, &over);
+    if (away) {
+        target->DragLeave();
+        return {{"enter", enter}, {"over", over}, {"left", true}};
+    }
     target->Drop(data.get(), 0, point, &dropped);
     return {{"enter", enter}, {"over", over}, {"drop", dropped}};
 }
@@ -708,7 +712,8 @@ private:
         } else if (kind == "drop") {
             std::vector<std::wstring> paths;
             for (const auto& path : step.value("paths", json::array())) paths.push_back(widen(path.get<std::string>()));
-            note("drop", drop_files(window_, std::move(paths), {step.value("x", 10), step.value("y", 10)}));
+            note("drop", drop_files(window_, std::move(paths), {step.value("x", 10), step.value("y", 10)},
+                                    step.value("away", false)));
         } else if (kind == "close_request" && close_requested_) {
             close_requested_->Invoke(this, nullptr);
         } else if (kind == "wait_for_file") {

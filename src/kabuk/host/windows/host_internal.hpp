@@ -70,6 +70,9 @@ void window_destroyed(const MainWindow& window);
 // report it.
 std::optional<std::filesystem::path> local_app_data_folder();
 
+// Whether the system's choice of light or dark mode for applications is dark.
+bool system_theme_is_dark();
+
 // The missing-engine dialog; returns when the user has closed it.
 void show_missing_engine_dialog();
 

@@ -1,5 +1,5 @@
 // The main window: its placement on the target monitor, its minimum size, its small icon, the
-// data folder and the web view.
+// data folder and the web view, and the window events it reports to listening pages.
 #include "kabuk/host/windows/win32.hpp"
 
 #include <shlobj.h>
@@ -8,10 +8,15 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kabuk/app/application.hpp"
 #include "kabuk/app/host.hpp"
+#include "kabuk/app/window_events.hpp"
+#include "kabuk/bridge/events.hpp"
 #include "kabuk/context/application_context.hpp"
 #include "kabuk/context/window_definition.hpp"
 #include "kabuk/host/windows/host_internal.hpp"
@@ -151,10 +156,10 @@ std::expected<UniqueIcon, std::string> make_icon(const WindowIcon& icon) {
 
 class Win32MainWindow final : public MainWindow {
 public:
-    static std::expected<std::unique_ptr<Win32MainWindow>, std::string> create(
-        const WindowDefinition& definition, const ApplicationContext& context) {
-        auto window = std::unique_ptr<Win32MainWindow>(new Win32MainWindow(definition));
-        if (auto made = window->make(definition, context); !made) return std::unexpected(made.error());
+    static std::expected<std::unique_ptr<Win32MainWindow>, std::string> create(const WindowDefinition& definition,
+                                                                              Application& app) {
+        auto window = std::unique_ptr<Win32MainWindow>(new Win32MainWindow(definition, app));
+        if (auto made = window->make(definition, app.context()); !made) return std::unexpected(made.error());
         return window;
     }
 
@@ -169,8 +174,11 @@ public:
     HWND handle() const override { return handle_; }
 
 private:
-    explicit Win32MainWindow(const WindowDefinition& definition)
-        : min_width_(definition.min_width),
+    Win32MainWindow(const WindowDefinition& definition, Application& app)
+        : app_(&app),
+          label_(definition.label),
+          dark_(system_theme_is_dark()),
+          min_width_(definition.min_width),
           min_height_(definition.min_height),
           max_width_(definition.max_width),
           max_height_(definition.max_height),
@@ -251,6 +259,54 @@ private:
         }
     }
 
+    // Window events go to the pages that listen for them; without a listener nothing is
+    // evaluated. Sizes and positions are physical pixels; a minimized window reports neither.
+    void report(bridge::WindowEvent event, const nlohmann::json& payload = nullptr) {
+        deliver_window_event(*app_, label_, event, payload);
+    }
+
+    void report_size(std::uint32_t width, std::uint32_t height) {
+        const std::pair size{width, height};
+        if (size_ == size) return;
+        size_ = size;
+        report(bridge::WindowEvent::resize, bridge::resize_payload(width, height));
+    }
+
+    // The outer position, as the window's own position is given.
+    void report_position() {
+        RECT frame;
+        if (::IsIconic(handle_) || !::GetWindowRect(handle_, &frame)) return;
+        const std::pair position{static_cast<std::int32_t>(frame.left), static_cast<std::int32_t>(frame.top)};
+        if (position_ == position) return;
+        position_ = position;
+        report(bridge::WindowEvent::move, bridge::move_payload(position.first, position.second));
+    }
+
+    void report_scale(UINT dpi) {
+        RECT client{};
+        ::GetClientRect(handle_, &client);
+        report(bridge::WindowEvent::scale_change,
+               bridge::scale_change_payload(dpi / 96.0, static_cast<std::uint32_t>(client.right),
+                                            static_cast<std::uint32_t>(client.bottom)));
+    }
+
+    // Any colour setting of the system changes under this name; only a change of the light or
+    // dark choice is reported.
+    void report_theme() {
+        const bool dark = system_theme_is_dark();
+        if (dark == dark_) return;
+        dark_ = dark;
+        report(bridge::WindowEvent::theme_changed, dark ? "dark" : "light");
+    }
+
+    template <typename Report>
+    static LRESULT reported(Report&& step) {
+        return guarded([&] {
+            step();
+            return LRESULT{0};
+        });
+    }
+
     static LRESULT CALLBACK procedure(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
         if (message == WM_NCCREATE) {
             auto* window = static_cast<Win32MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
@@ -272,13 +328,33 @@ private:
                     ::GetClientRect(handle, &client);
                     ::MoveWindow(container, 0, 0, client.right, client.bottom, TRUE);
                 }
-                return 0;
+                if (wparam == SIZE_MINIMIZED) return 0;
+                return reported([&] { window->report_size(LOWORD(lparam), HIWORD(lparam)); });
+            case WM_MOVE:
+                return reported([&] { window->report_position(); });
             case WM_SETFOCUS:
                 if (HWND container = ::GetWindow(handle, GW_CHILD)) ::SetFocus(container);
                 return 0;
+            case WM_ACTIVATE:
+                reported([&] {
+                    window->report(LOWORD(wparam) == WA_INACTIVE ? bridge::WindowEvent::blur
+                                                                 : bridge::WindowEvent::focus);
+                });
+                return ::DefWindowProcW(handle, message, wparam, lparam);
+            case WM_DPICHANGED:
+                return reported([&] { window->report_scale(LOWORD(wparam)); });
             case WM_SETTINGCHANGE:
                 // The web view follows the system's light or dark mode.
                 if (HWND container = ::GetWindow(handle, GW_CHILD)) ::SendMessageW(container, message, wparam, lparam);
+                if (lparam && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet")
+                    reported([&] { window->report_theme(); });
+                return ::DefWindowProcW(handle, message, wparam, lparam);
+            case WM_CLOSE:
+                // The close goes on as before; the page is only told.
+                reported([&] { window->report(bridge::WindowEvent::close_requested); });
+                return ::DefWindowProcW(handle, message, wparam, lparam);
+            case WM_DESTROY:
+                reported([&] { window->report(bridge::WindowEvent::destroyed); });
                 return ::DefWindowProcW(handle, message, wparam, lparam);
             case WM_NCDESTROY: {
                 window->detach();
@@ -292,6 +368,12 @@ private:
     }
 
     HWND handle_ = nullptr;
+    Application* app_;
+    std::string label_;
+    // What was last reported, to report changes only.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size_;
+    std::optional<std::pair<std::int32_t, std::int32_t>> position_;
+    bool dark_;
     UniqueIcon small_icon_;
     std::optional<double> min_width_, min_height_, max_width_, max_height_;
     WindowStyle style_;
@@ -308,12 +390,21 @@ std::optional<std::filesystem::path> local_app_data_folder() {
     return folder;
 }
 
+bool system_theme_is_dark() {
+    DWORD light = 1;
+    DWORD size = sizeof light;
+    if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) != ERROR_SUCCESS)
+        return false;
+    return light == 0;
+}
+
 }  // namespace kabuk::win32
 
 namespace kabuk {
 
 std::expected<void, std::string> create_main_window(const WindowDefinition& definition, Application& app) {
-    auto window = win32::Win32MainWindow::create(definition, app.context());
+    auto window = win32::Win32MainWindow::create(definition, app);
     if (!window) return std::unexpected(window.error());
 
     // 7. The data folder, created before anything of the engine is touched; then the web view.

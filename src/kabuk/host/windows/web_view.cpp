@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "kabuk/app/application.hpp"
+#include "kabuk/app/window_events.hpp"
+#include "kabuk/bridge/events.hpp"
 #include "kabuk/bridge/ipc.hpp"
 #include "kabuk/context/application_context.hpp"
 #include "kabuk/context/window_definition.hpp"
@@ -211,16 +213,6 @@ std::wstring user_interface_language() {
     return name;
 }
 
-// Whether the system's choice of light or dark mode for applications is dark.
-bool system_theme_is_dark() {
-    DWORD light = 1;
-    DWORD size = sizeof light;
-    if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                       L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size) != ERROR_SUCCESS)
-        return false;
-    return light == 0;
-}
-
 // The page side of the bridge as the core reaches it: scripts go to the page through the engine.
 class EngineWebview final : public bridge::PageWebview {
 public:
@@ -270,10 +262,9 @@ struct WebViewState {
     // view goes, as the page's fetch would see on any host.
     std::vector<std::pair<ComPtr<ICoreWebView2WebResourceRequestedEventArgs>, ComPtr<ICoreWebView2Deferral>>>
         unanswered;
-    window::DropTarget drops{[](const window::DragEvent&) {
-        // Window events reach only pages that listen for them, and listening is a command that
-        // no page of this program is granted.
-    }};
+    // The window's label: the target of the drag events.
+    std::string label;
+    window::DropTarget drops{[this](const window::DragEvent& event) { deliver_drag_event(*app, label, event); }};
     std::vector<HWND> drop_windows;
 
     void apply_color_scheme() {
@@ -294,7 +285,10 @@ struct WebViewState {
     }
 
     void close() {
-        if (page) page->detach();
+        if (page) {
+            app->page_listeners().forget(*page);
+            page->detach();
+        }
         for (HWND window : drop_windows) ::RevokeDragDrop(window);
         drop_windows.clear();
         if (controller) controller->Close();
@@ -765,6 +759,7 @@ std::expected<void, std::string> create_web_view(MainWindow& window, const Windo
     if (!container) return std::unexpected(container.error());
     auto state = std::make_shared<WebViewState>();
     state->app = &app;
+    state->label = definition.label;
     state->container = *container;
     state->fixed_theme = definition.theme;
     ::SetWindowLongPtrW(*container, GWLP_USERDATA,
