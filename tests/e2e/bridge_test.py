@@ -7,7 +7,9 @@ checks against the bridge and reports what it saw by POSTing to /report.
 import json
 import signal
 import os
+import re
 import sys
+import tempfile
 import time
 import unittest
 import urllib.parse
@@ -531,6 +533,47 @@ class WindowEventsTest(BridgeTest):
         self.assertEqual((seen["objectReads"], seen["registryReads"], seen["logged"],
                           seen["listenersObjectUntouched"]), (0, 0, [], True))
         self.finish_and_check_stderr(process)
+
+    def test_a_page_that_listens_gets_each_event_with_its_payload(self):
+        # The helper program lets a page on the local asset address listen for its window's
+        # events (the shipped program refuses that); the page says each event it gets, through
+        # the helper's standard error.
+        self.service.pages["/"] = svc.page(
+            "<script>location.href = 'kabuk://localhost/test-page.html#window-events';</script>")
+        said = tempfile.NamedTemporaryFile(prefix="kabuk-said-")
+        self.addCleanup(said.close)
+        process = self.start(program=os.environ["KABUK_HOST_HELPER"], args=["window-events"], stderr=said)
+        window = e2e.wait_for_window("^" + e2e.TITLE + "$")
+
+        def page_said():
+            text = open(said.name, encoding="utf-8").read()
+            return [json.loads(line)["what"] for line in re.findall(r"^page says (.*)$", text, re.M)]
+
+        def wait_for(what, condition, timeout=20):
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                if found := [s for s in page_said() if condition(s)]:
+                    return found[-1]
+                time.sleep(0.1)
+            self.fail(f"the page never said {what}; it said {page_said()}")
+
+        wait_for("that it listens", lambda s: s == "listening")
+        # The event identifiers are the listener table's, in the order the helper listens.
+        event = lambda name, payload=None, id=None: {"event": "kabuk://" + name, "payload": payload, "id": id}
+        e2e.run("xdotool", "windowsize", "--sync", str(window), "1000", "700", check=False)
+        wait_for("the resize", lambda s: s == event("resize", {"width": 1000, "height": 700}, 0))
+        e2e.run("xdotool", "windowmove", "--sync", str(window), "40", "50", check=False)
+        place = e2e.geometry(window)
+        wait_for("the move", lambda s: s == event("move", {"x": place["x"], "y": place["y"]}, 1))
+        e2e.run("xdotool", "windowminimize", "--sync", str(window), check=False)
+        wait_for("the blur", lambda s: s == event("blur", None, 5))
+        e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        blurred = max(n for n, s in enumerate(page_said()) if s == event("blur", None, 5))
+        wait_for("the focus after the blur",
+                 lambda s: s == event("focus", None, 4) and s in page_said()[blurred:])
+        e2e.close_as_user(window)
+        status, _ = self.finish(process)
+        self.assertEqual(status, 0, open(said.name, encoding="utf-8").read())
 
 
 if __name__ == "__main__":
