@@ -48,8 +48,10 @@ constexpr std::string_view context_failed_line =
     if (!application)
         kabuk::fatal("SOLVARI Film başlatılamadı: " + application.error().diagnostic());
 
-    // 8. The loop runs on this thread and ends the process.
+    // 8. The loop runs on this thread and ends the process. (A call through the interface does
+    // not carry run()'s no-return attribute to the compiler.)
     (*application)->run();
+    std::unreachable();
 }
 
 }  // namespace solvari
