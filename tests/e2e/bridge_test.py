@@ -562,9 +562,9 @@ class WindowEventsTest(BridgeTest):
         event = lambda name, payload=None, id=None: {"event": "kabuk://" + name, "payload": payload, "id": id}
         e2e.run("xdotool", "windowsize", "--sync", str(window), "1000", "700", check=False)
         wait_for("the resize", lambda s: s == event("resize", {"width": 1000, "height": 700}, 0))
+        # The window's position is its frame's, as the window is placed.
         e2e.run("xdotool", "windowmove", "--sync", str(window), "40", "50", check=False)
-        place = e2e.geometry(window)
-        wait_for("the move", lambda s: s == event("move", {"x": place["x"], "y": place["y"]}, 1))
+        wait_for("the move", lambda s: s == event("move", {"x": 40, "y": 50}, 1))
         e2e.run("xdotool", "windowminimize", "--sync", str(window), check=False)
         wait_for("the blur", lambda s: s == event("blur", None, 5))
         e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)

@@ -306,6 +306,8 @@ class WebView(wine.WineTest):
         wine.run("wmctrl", "-c", wine.TITLE)
         status, report = run.program.wait()
         self.assertEqual((status, report), (0, ""))
+        with self.subTest("no window event evaluated in a page that does not listen"):
+            self.assertEqual(run.events(), [])
 
     def test_window_events_reach_a_listening_page(self):
         wine.run(wine.WINE, "reg", "add", THEME_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", "0", "/f")

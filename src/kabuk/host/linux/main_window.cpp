@@ -93,7 +93,10 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data
     const int scale = gtk_widget_get_scale_factor(widget);
     const std::pair size{static_cast<std::uint32_t>(std::max(event->width, 0) * scale),
                          static_cast<std::uint32_t>(std::max(event->height, 0) * scale)};
-    const std::pair position{event->x * scale, event->y * scale};
+    // The event gives the client area's origin; the window is placed, and moves, by its frame.
+    GdkRectangle frame{event->x, event->y, 0, 0};
+    if (GdkWindow* native = gtk_widget_get_window(widget)) gdk_window_get_frame_extents(native, &frame);
+    const std::pair position{frame.x * scale, frame.y * scale};
     if (main.size != size) {
         main.size = size;
         deliver_window_event(*main.app, main.label, bridge::WindowEvent::resize,
