@@ -279,6 +279,7 @@ const Slot slots[] = {
     KABUK_SLOT(ICoreWebView2HttpResponseHeaders, GetIterator, 7),
     KABUK_SLOT(ICoreWebView2Deferral, Complete, 3),
     KABUK_SLOT(ICoreWebView2WindowCloseRequestedEventHandler, Invoke, 3),
+    KABUK_SLOT(ICoreWebView2ContentLoadingEventHandler, Invoke, 3),
     KABUK_SLOT(ICoreWebView2NewWindowRequestedEventHandler, Invoke, 3),
     KABUK_SLOT(ICoreWebView2NewWindowRequestedEventArgs, get_Uri, 3),
     KABUK_SLOT(ICoreWebView2NewWindowRequestedEventArgs, put_NewWindow, 4),

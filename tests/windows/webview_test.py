@@ -67,6 +67,10 @@ PAGE = [
      "body": "{}"},
     {"step": "request", "id": "wrong key", "method": "POST", "uri": SET_TITLE, "headers": ipc_headers(key="wrong"),
      "body": "{}"},
+    # A new document: the last one's unanswered request goes with it, this one's stays.
+    {"step": "new_document"},
+    {"step": "request", "id": "wrong key again", "method": "POST", "uri": SET_TITLE,
+     "headers": ipc_headers(key="wrong"), "body": "{}"},
     {"step": "request", "id": "asset", "method": "GET", "uri": "http://kabuk.localhost/index.html",
      "headers": [], "body": ""},
     {"step": "message", "source": FRONTEND,
@@ -194,7 +198,8 @@ class WebView(wine.WineTest):
         wine.wait_for(lambda: schemes() == [2, 1], 30, "the light colour scheme")
 
         drive_c(RUNTIME, "go").touch()
-        run.wait_for_call("unanswered")
+        wine.wait_for(lambda: len([c for c in run.calls() if c["call"] == "unanswered"]) == 2, 60,
+                      "both unanswered requests to be let go")
         calls = run.calls()
         names = [c["call"] for c in calls]
 
@@ -258,8 +263,8 @@ class WebView(wine.WineTest):
             filters = [c["args"] for c in calls[:navigate] if c["call"] == "ICoreWebView2.AddWebResourceRequestedFilter"]
             self.assertEqual(filters, [{"uri": "http://ipc.localhost/*", "context": 0},
                                        {"uri": "http://kabuk.localhost/*", "context": 0}])
-            for handler in ("add_WindowCloseRequested", "add_WebMessageReceived", "add_NavigationStarting",
-                            "add_NewWindowRequested", "add_WebResourceRequested"):
+            for handler in ("add_WindowCloseRequested", "add_WebMessageReceived", "add_ContentLoading",
+                            "add_NavigationStarting", "add_NewWindowRequested", "add_WebResourceRequested"):
                 self.assertIn("ICoreWebView2." + handler, names[:navigate])
             self.assertIn("ICoreWebView2_4.add_DownloadStarting", names[:navigate])
             self.assertNotIn("ICoreWebView2.add_DocumentTitleChanged", names)
@@ -279,7 +284,15 @@ class WebView(wine.WineTest):
                         self.assertIn(header, lower_names(answers[case]["headers"]))
                     self.assertEqual(answers[case]["body"], body)
             self.assertNotIn("wrong key", answers)
-            self.assertIn({"call": "unanswered", "args": {"id": "wrong key", "uri": SET_TITLE}}, calls)
+            self.assertNotIn("wrong key again", answers)
+            # Each is let go with its document: the first when the next document comes, the
+            # second when the web view goes.
+            let_go = [n for n, c in enumerate(calls) if c["call"] == "unanswered"]
+            self.assertEqual([calls[n]["args"] for n in let_go],
+                             [{"id": "wrong key", "uri": SET_TITLE}, {"id": "wrong key again", "uri": SET_TITLE}])
+            self.assertLess(let_go[0], next(n for n, c in enumerate(calls)
+                                           if c["call"] == "answer" and c["args"]["id"] == "asset"))
+            self.assertGreater(let_go[1], names.index("ICoreWebView2Controller.Close"))
 
         with self.subTest("posted messages answered by callback scripts"):
             executed = [c["args"]["script"] for c in calls if c["call"] == "ICoreWebView2.ExecuteScript"]

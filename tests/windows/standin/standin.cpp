@@ -3,7 +3,7 @@
 // writes every call the host makes to a record (one JSON line per call, in order, with its
 // values) and, after the first navigation, plays a page from a script: requests to the local
 // addresses, posted messages, a new-window request, a download, a drop of files (or a drag of
-// them that leaves again) and a close request.
+// them that leaves again), a new document and a close request.
 //
 // Environment:
 //   KABUK_STANDIN_RECORD              the record file (appended to)
@@ -633,6 +633,10 @@ public:
         filters_.emplace_back(uri ? uri : L"");
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+        return add("ICoreWebView2.add_ContentLoading", content_loading_, handler, token);
+    }
     HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
                                                        EventRegistrationToken* token) override {
         return add("ICoreWebView2.add_WindowCloseRequested", close_requested_, handler, token);
@@ -657,6 +661,7 @@ public:
         resource_requested_.reset();
         close_requested_.reset();
         download_starting_.reset();
+        content_loading_.reset();
     }
 
 private:
@@ -714,6 +719,8 @@ private:
             for (const auto& path : step.value("paths", json::array())) paths.push_back(widen(path.get<std::string>()));
             note("drop", drop_files(window_, std::move(paths), {step.value("x", 10), step.value("y", 10)},
                                     step.value("away", false)));
+        } else if (kind == "new_document" && content_loading_) {
+            content_loading_->Invoke(this, nullptr);
         } else if (kind == "close_request" && close_requested_) {
             close_requested_->Invoke(this, nullptr);
         } else if (kind == "wait_for_file") {
@@ -764,6 +771,7 @@ private:
     win32::ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_;
     win32::ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> close_requested_;
     win32::ComPtr<ICoreWebView2DownloadStartingEventHandler> download_starting_;
+    win32::ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading_;
     std::vector<std::wstring> filters_;
     std::vector<std::string> scripts_;
     std::vector<json> steps_;

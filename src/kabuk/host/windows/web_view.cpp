@@ -258,8 +258,8 @@ struct WebViewState {
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> view;
     std::shared_ptr<EngineWebview> page;
-    // Requests the core let go of without an answer: they stay open in the engine until the web
-    // view goes, as the page's fetch would see on any host.
+    // Requests the core let go of without an answer: they stay open in the engine until their
+    // document goes, as the page's fetch would see on any host.
     std::vector<std::pair<ComPtr<ICoreWebView2WebResourceRequestedEventArgs>, ComPtr<ICoreWebView2Deferral>>>
         unanswered;
     // The window's label: the target of the drag events.
@@ -650,6 +650,14 @@ HRESULT add_handlers(const std::shared_ptr<WebViewState>& state) {
                                         })
                                         .get(),
                                     &token));
+    // The requests left unanswered belong to the document that a new one replaces: they go with
+    // it. (Without this event they go with the web view.)
+    view.add_ContentLoading(callback<ICoreWebView2ContentLoadingEventHandler>(
+                                [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                                    if (auto alive = weak.lock()) alive->unanswered.clear();
+                                })
+                                .get(),
+                            &token);
     // Every navigation is allowed.
     add(view.add_NavigationStarting(
         callback<ICoreWebView2NavigationStartingEventHandler>(
