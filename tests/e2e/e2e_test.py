@@ -136,12 +136,15 @@ class ProgramTest(unittest.TestCase):
         self.processes = []
 
     def tearDown(self):
+        self.kill_started()
+        self.service.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def kill_started(self):
         for process in self.processes:
             if process.poll() is None:
                 process.kill()
                 process.wait(timeout=10)
-        self.service.stop()
-        shutil.rmtree(self.root, ignore_errors=True)
 
     def start(self, program=None, env=None, stderr=subprocess.PIPE, args=()):
         process = subprocess.Popen([program or PROGRAM, *args], env=env or self.env,
@@ -301,40 +304,88 @@ class PageBehaviourTest(ProgramTest):
         self.assertEqual(paths.count("/"), 1, "the page did not navigate")
         self.assertIsNone(process.poll())
 
+    # Fills the window with one colour, reports from a timer with the history's length, and
+    # closes itself at the thirtieth report; PRELUDE runs first.
+    CLOSING_PAGE = """
+        <style>html, body { margin: 0; height: 100%; background: #ff00ff }</style>
+        <script>
+        PRELUDE
+        let ticks = 0;
+        setInterval(() => {
+          report('tick', {tick: ++ticks, history: history.length});
+          if (ticks === 30) window.close();
+        }, 100);
+        </script>"""
+
     def test_window_close_removes_the_page_and_leaves_the_empty_window_running(self):
-        # A page that fills the window with one colour, reports from a timer, and closes itself
-        # at the thirtieth report.
-        process, window = self.start_on("""
-            <style>html, body { margin: 0; height: 100%; background: #ff00ff }</style>
+        closing = lambda prelude: svc.page(self.CLOSING_PAGE.replace("PRELUDE", prelude))  # noqa: E731
+        navigate = "addEventListener('load', () => setTimeout(() => location.assign('/next'), 0));"
+        cases = [  # what the page does first, the history's length then, the pages served
+            ("first page", 1, {"/": closing("")}),
+            ("after pushState", 2, {"/": closing("history.pushState(null, '', '/pushed');")}),
+            ("after a navigation", 2, {"/": svc.page(f"<script>{navigate}</script>"), "/next": closing("")}),
+        ]
+        for name, history, pages in cases:
+            with self.subTest(name):
+                self.kill_started()  # a failed case's program and window
+                self.service.reports.clear()
+                self.service.pages.update(pages)
+                process = self.start()
+                window = wait_for_window("^" + TITLE + "$")
+                self.assertEqual(self.service.wait_for_report("tick")["history"], history)
+                deadline = time.monotonic() + 2
+                while magenta_share(window) < 0.9 and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                self.assertGreater(magenta_share(window), 0.9, "the page is shown before it closes itself")
+                self.assertLess(self.last_tick(), 30, "shown while the page still runs")
+
+                # Closing the page may cut off the request of the thirtieth report itself.
+                deadline = time.monotonic() + 20
+                while self.last_tick() < 29 and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                time.sleep(1.0)
+                self.assertIn(self.last_tick(), (29, 30), "no report from the page's timer once it is gone")
+                self.assertEqual(magenta_share(window), 0.0, "the client area shows no page")
+
+                self.assertIsNone(process.poll())
+                self.assertEqual(find_windows("^" + TITLE + "$"), [window])
+                close_as_user(window)
+                self.assertEqual(self.finish(process)[0], 0)
+
+    def test_a_frame_does_not_close_the_page(self):
+        # With history behind the page, so that a foreign frame's top.close() is refused as in
+        # any browser; a frame's own window.close() is refused always. Nor can a frame reach the
+        # shell's close by its message handler's name.
+        frame = "<script>window.close(); CLOSE_TOP report('frame closed', location.host)</script>"
+        self.service.pages["/frame"] = svc.page(frame.replace("CLOSE_TOP", ""))
+        self.service.pages["/foreign"] = svc.page(frame.replace(
+            "CLOSE_TOP", "top.close(); try { webkit.messageHandlers.close.postMessage(null) } catch (e) {}"))
+        foreign = f"http://localhost:{svc.PORT}/foreign"
+        process, window = self.start_on(f"""
             <script>
+            history.pushState(null, '', '/pushed');
             let ticks = 0;
-            setInterval(() => {
-              report('tick', ++ticks);
-              if (ticks === 30) window.close();
-            }, 100);
+            setInterval(() => report('tick', {{tick: ++ticks}}), 100);
+            for (const src of ['/frame', '{foreign}']) {{
+              const frame = document.createElement('iframe');
+              frame.src = src;
+              document.body.append(frame);
+            }}
             </script>""")
-        self.service.wait_for_report("tick")
-        deadline = time.monotonic() + 2
-        while magenta_share(window) < 0.9 and time.monotonic() < deadline:
-            time.sleep(0.1)
-        self.assertGreater(magenta_share(window), 0.9, "the page is shown before it closes itself")
-        self.assertLess(self.last_tick(), 30, "shown while the page still runs")
-
-        # Closing the page may cut off the request of the thirtieth report itself.
+        frames = sorted([f"{svc.HOST}:{svc.PORT}", f"localhost:{svc.PORT}"])
         deadline = time.monotonic() + 20
-        while self.last_tick() < 29 and time.monotonic() < deadline:
+        while sorted(r["value"] for r in list(self.service.reports) if r.get("name") == "frame closed") != frames:
+            if time.monotonic() > deadline:
+                self.fail(f"both frames report once they called close; got {self.service.reports}")
             time.sleep(0.1)
+        ticks = self.last_tick()
         time.sleep(1.0)
-        self.assertIn(self.last_tick(), (29, 30), "no report from the page's timer once it is gone")
-        self.assertEqual(magenta_share(window), 0.0, "the client area shows no page")
-
+        self.assertGreater(self.last_tick(), ticks + 5, "the page still runs")
         self.assertIsNone(process.poll())
-        self.assertEqual(find_windows("^" + TITLE + "$"), [window])
-        close_as_user(window)
-        self.assertEqual(self.finish(process)[0], 0)
 
     def last_tick(self):
-        return max([r["value"] for r in list(self.service.reports) if r.get("name") == "tick"], default=0)
+        return max([r["value"]["tick"] for r in list(self.service.reports) if r.get("name") == "tick"],
+                   default=0)
 
     def test_attachment_lands_in_the_download_folder(self):
         process, _ = self.start_on("<a id=d href='/download'>get</a><script>document.getElementById('d').click()</script>")

@@ -213,6 +213,38 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 // New windows are never made: window.open returns null and target=_blank links do nothing.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// The engine lets script close only a page with no history behind it, and no setting allows
+// more. So the top frame's window.close() signals a script world of the shell's own, which
+// neither the page's scripts nor its frames can reach, and from there the engine's own close
+// goes on: the page's beforeunload is asked, then the "close" signal comes. Frames keep the
+// engine's close, which does nothing for them.
+constexpr const char* close_world = "kabuk";
+constexpr const char* close_handler = "close";
+constexpr const char* close_event_script = R"js((() => {
+  const apply = Reflect.apply, dispatch = EventTarget.prototype.dispatchEvent, SignalEvent = Event;
+  Object.defineProperty(window, 'close', {
+    value: { close() { apply(dispatch, window, [new SignalEvent('kabuk-close')]); } }.close,
+  });
+})();)js";
+constexpr const char* close_message_script =
+    "addEventListener('kabuk-close', () => webkit.messageHandlers.close.postMessage(null));";
+
+// At document start in the top frame, in the page's own world or in `world`.
+void add_top_frame_script(WebKitUserContentManager* content, const char* source, const char* world) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+void on_close_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+    auto* state = static_cast<ViewState*>(data);
+    if (state->web_view) webkit_web_view_try_close(state->web_view);
+}
+
 void on_close(WebKitWebView* web_view, gpointer data) {
     auto* state = static_cast<ViewState*>(data);
     state->web_view = nullptr;
@@ -369,15 +401,14 @@ KabukEngineView* create_view(const KabukEngineViewOptions* options, char** error
 
     state->content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     WebKitUserContentManager* content = state->content.get();
-    for (size_t i = 0; i < options->script_count; ++i) {
-        WebKitUserScript* script = webkit_user_script_new(
-            options->scripts[i], WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
-    }
+    for (size_t i = 0; i < options->script_count; ++i) add_top_frame_script(content, options->scripts[i], nullptr);
     g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(&on_script_message), state.get());
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
+
+    add_top_frame_script(content, close_message_script, close_world);
+    add_top_frame_script(content, close_event_script, nullptr);
+    g_signal_connect(content, "script-message-received::close", G_CALLBACK(&on_close_message), state.get());
+    webkit_user_content_manager_register_script_message_handler_in_world(content, close_handler, close_world);
 
     // Media may start without a user gesture only through the autoplay policy, with sound too.
     auto policies = GRef<WebKitWebsitePolicies>::adopt(webkit_website_policies_new_with_policies(
