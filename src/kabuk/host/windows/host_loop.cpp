@@ -22,9 +22,27 @@ bool fatal_failure_pending = false;
 class WindowsHostLoop;
 WindowsHostLoop* the_loop = nullptr;
 
+// Per-monitor DPI awareness, before any window exists: the window is placed and sized at its
+// monitor's scale factor and drawn at its monitor's resolution, not stretched by the system.
+// The most capable form the system offers: per-monitor v2 (Windows 10 1703 and later), else
+// per-monitor; a system with neither stays unaware.
+void become_dpi_aware() {
+    using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    constexpr int per_monitor_aware = 2;
+    if (const auto set_context = system_function<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+        if (set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ||
+            set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE))
+            return;
+    }
+    if (const auto set_awareness = system_function<SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness"))
+        set_awareness(per_monitor_aware);
+}
+
 class WindowsHostLoop final : public HostLoop {
 public:
     WindowsHostLoop() {
+        become_dpi_aware();
         const HINSTANCE instance = ::GetModuleHandleW(nullptr);
         WNDCLASSEXW window_class{};
         window_class.cbSize = sizeof window_class;

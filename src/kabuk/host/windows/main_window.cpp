@@ -342,6 +342,10 @@ private:
                 });
                 return ::DefWindowProcW(handle, message, wparam, lparam);
             case WM_DPICHANGED:
+                // The system suggests the window's rectangle at the new scale factor.
+                if (const auto* suggested = reinterpret_cast<const RECT*>(lparam))
+                    ::SetWindowPos(handle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
                 return reported([&] { window->report_scale(LOWORD(wparam)); });
             case WM_SETTINGCHANGE:
                 // The web view follows the system's light or dark mode.
