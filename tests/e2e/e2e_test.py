@@ -4,7 +4,9 @@ Run under scripts/with-display (Xvfb, openbox and a session bus). The program is
 with the loopback frontend address; its path is the first argument, the unittest names follow.
 """
 
+import fcntl
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -251,6 +253,39 @@ class DataFolderTest(ProgramTest):
         process, window = self.start_on(
             "<script>report('found', [document.cookie, localStorage.getItem('kabuk')])</script>")
         self.assertEqual(self.service.wait_for_report("found"), ["kabuk=remembered", "stored"])
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(process)[0], 0)
+
+    def test_without_home_the_folder_is_under_the_password_databases_home(self):
+        # The folder is the real user's: runs on the same machine take turns, and it is removed
+        # afterwards only when this test made it.
+        lock = open(os.path.join(tempfile.gettempdir(), "kabuk-e2e-user-data-folder.lock"), "w")
+        self.addCleanup(lock.close)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        folder = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, ".local", "share", IDENTIFIER)
+        made = folder
+        while not os.path.exists(os.path.dirname(made)):
+            made = os.path.dirname(made)
+        if not os.path.lexists(made):
+            self.addCleanup(shutil.rmtree, made, ignore_errors=True)
+        env = dict(self.env)
+        env.pop("HOME")
+        env.pop("XDG_DATA_HOME")
+        cookie = "kabuk=" + os.path.basename(self.root)
+
+        process, window = self.start_on(f"""<script>
+            document.cookie = '{cookie}; max-age=86400; path=/';
+            report('set', document.cookie)</script>""", env=env)
+        self.assertEqual(self.service.wait_for_report("set"), cookie)
+        self.assertTrue(os.path.isdir(folder))
+        time.sleep(1.5)  # let the engine write its storage
+        close_as_user(window)
+        self.assertEqual(self.finish(process)[0], 0)
+        self.assertNotEqual(os.listdir(folder), [])
+
+        self.service.reports.clear()
+        process, window = self.start_on("<script>report('found', document.cookie)</script>", env=env)
+        self.assertEqual(self.service.wait_for_report("found"), cookie)
         process.send_signal(signal.SIGTERM)
         self.assertEqual(self.finish(process)[0], 0)
 

@@ -4,45 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace kabuk::window {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string>* fake_environment = nullptr;
-
-const char* lookup(const char* name) {
-    auto it = fake_environment->find(name);
-    return it == fake_environment->end() ? nullptr : it->second.c_str();
-}
-
-struct EnvCase {
-    const char* name;
-    std::map<std::string, std::string> environment;
-    std::optional<fs::path> folder;
-};
-
-class UserDataFolder : public ::testing::TestWithParam<EnvCase> {};
-
-TEST_P(UserDataFolder, FollowsTheXdgRules) {
-    auto environment = GetParam().environment;
-    fake_environment = &environment;
-    EXPECT_EQ(xdg_user_data_folder(&lookup), GetParam().folder);
-    fake_environment = nullptr;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UserDataFolder,
-    ::testing::Values(
-        EnvCase{"data_home_wins", {{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/u"}}, fs::path{"/x/data"}},
-        EnvCase{"empty_data_home_ignored", {{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
-                fs::path{"/home/u/.local/share"}},
-        EnvCase{"home_only", {{"HOME", "/home/u"}}, fs::path{"/home/u/.local/share"}},
-        EnvCase{"nothing", {}, std::nullopt}),
-    [](const auto& row) { return std::string{row.param.name}; });
 
 class DataFolder : public ::testing::Test {
 protected:

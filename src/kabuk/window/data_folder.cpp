@@ -4,16 +4,6 @@
 
 namespace kabuk::window {
 
-std::optional<std::filesystem::path> xdg_user_data_folder(EnvironmentLookup lookup) {
-    if (const char* data_home = lookup("XDG_DATA_HOME"); data_home != nullptr && *data_home != '\0') {
-        return std::filesystem::path{data_home};
-    }
-    if (const char* home = lookup("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path{home} / ".local" / "share";
-    }
-    return std::nullopt;
-}
-
 std::expected<std::optional<std::filesystem::path>, std::string> prepare_data_folder(
     const std::optional<std::string>& data_directory, std::string_view identifier,
     const std::optional<std::filesystem::path>& local_app_data) {

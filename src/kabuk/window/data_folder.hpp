@@ -9,13 +9,6 @@
 
 namespace kabuk::window {
 
-// Reads one environment variable; null when it is not set.
-using EnvironmentLookup = const char* (*)(const char* name);
-
-// The user's data folder as an XDG desktop defines it: $XDG_DATA_HOME when it is set and not
-// empty, else $HOME/.local/share. Absent when neither can be read.
-std::optional<std::filesystem::path> xdg_user_data_folder(EnvironmentLookup lookup);
-
 // The data folder: `data_directory` unchanged when given, else the local application-data
 // folder joined with `identifier` (absent when that folder is unknown). When nothing exists at
 // the path (a file counts as existing), the folder is created with its missing parents; a

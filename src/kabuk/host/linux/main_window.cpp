@@ -372,8 +372,10 @@ std::expected<void, std::string> create_main_window(const WindowDefinition& defi
     g_signal_connect(main->window, "destroy", G_CALLBACK(guarded<&on_window_destroyed>), main);
     connect_window_events(*main);
 
+    // GLib's user data folder: $XDG_DATA_HOME, else .local/share under the home folder, which it
+    // finds through the password database when HOME is unset.
     const auto data_folder = window::prepare_data_folder(definition.data_directory, context.configuration.identifier,
-                                                         window::xdg_user_data_folder([](const char* name) -> const char* { return std::getenv(name); }));
+                                                         std::filesystem::path{g_get_user_data_dir()});
     if (!data_folder) {
         gtk_widget_destroy(main->window);
         return std::unexpected(data_folder.error());
