@@ -7,13 +7,7 @@
 // interfaces 2 to 8 derive from IUnknown each. tests/windows/webview2_slots_test.cpp checks
 // every method's absolute slot.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "kabuk/host/windows/win32.hpp"
 
 #include <eventtoken.h>
 #include <oaidl.h>
