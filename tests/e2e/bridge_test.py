@@ -8,6 +8,7 @@ import json
 import signal
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -534,46 +535,157 @@ class WindowEventsTest(BridgeTest):
                           seen["listenersObjectUntouched"]), (0, 0, [], True))
         self.finish_and_check_stderr(process)
 
-    def test_a_page_that_listens_gets_each_event_with_its_payload(self):
-        # The helper program lets a page on the local asset address listen for its window's
-        # events (the shipped program refuses that); the page says each event it gets, through
-        # the helper's standard error.
+    def start_listening(self):
+        """The helper program on the asset page that listens for its window's events (the shipped
+        program refuses that); the page says each event it gets through the helper's standard
+        error, which `page_said` reads back. Returns the process and the window."""
         self.service.pages["/"] = svc.page(
             "<script>location.href = 'kabuk://localhost/test-page.html#window-events';</script>")
-        said = tempfile.NamedTemporaryFile(prefix="kabuk-said-")
-        self.addCleanup(said.close)
-        process = self.start(program=os.environ["KABUK_HOST_HELPER"], args=["window-events"], stderr=said)
+        self.said = tempfile.NamedTemporaryFile(prefix="kabuk-said-")
+        self.addCleanup(self.said.close)
+        process = self.start(program=os.environ["KABUK_HOST_HELPER"], args=["window-events"], stderr=self.said)
         window = e2e.wait_for_window("^" + e2e.TITLE + "$")
+        self.wait_for("that it listens", lambda s: s == "listening")
+        return process, window
 
-        def page_said():
-            text = open(said.name, encoding="utf-8").read()
-            return [json.loads(line)["what"] for line in re.findall(r"^page says (.*)$", text, re.M)]
+    def page_said(self):
+        with open(self.said.name, encoding="utf-8") as said:
+            text = said.read()
+        return [json.loads(line)["what"] for line in re.findall(r"^page says (.*)$", text, re.M)]
 
-        def wait_for(what, condition, timeout=20):
-            deadline = time.monotonic() + timeout
-            while time.monotonic() < deadline:
-                if found := [s for s in page_said() if condition(s)]:
-                    return found[-1]
-                time.sleep(0.1)
-            self.fail(f"the page never said {what}; it said {page_said()}")
+    def wait_for(self, what, condition, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if found := [s for s in self.page_said() if condition(s)]:
+                return found[-1]
+            time.sleep(0.1)
+        self.fail(f"the page never said {what}; it said {self.page_said()}")
 
-        wait_for("that it listens", lambda s: s == "listening")
+    def test_a_page_that_listens_gets_each_event_with_its_payload(self):
+        process, window = self.start_listening()
         # The event identifiers are the listener table's, in the order the helper listens.
         event = lambda name, payload=None, id=None: {"event": "kabuk://" + name, "payload": payload, "id": id}
         e2e.run("xdotool", "windowsize", "--sync", str(window), "1000", "700", check=False)
-        wait_for("the resize", lambda s: s == event("resize", {"width": 1000, "height": 700}, 0))
+        self.wait_for("the resize", lambda s: s == event("resize", {"width": 1000, "height": 700}, 0))
         # The window's position is its frame's, as the window is placed.
         e2e.run("xdotool", "windowmove", "--sync", str(window), "40", "50", check=False)
-        wait_for("the move", lambda s: s == event("move", {"x": 40, "y": 50}, 1))
+        self.wait_for("the move", lambda s: s == event("move", {"x": 40, "y": 50}, 1))
         e2e.run("xdotool", "windowminimize", "--sync", str(window), check=False)
-        wait_for("the blur", lambda s: s == event("blur", None, 5))
+        self.wait_for("the blur", lambda s: s == event("blur", None, 5))
         e2e.run("xdotool", "windowactivate", "--sync", str(window), check=False)
-        blurred = max(n for n, s in enumerate(page_said()) if s == event("blur", None, 5))
-        wait_for("the focus after the blur",
-                 lambda s: s == event("focus", None, 4) and s in page_said()[blurred:])
+        blurred = max(n for n, s in enumerate(self.page_said()) if s == event("blur", None, 5))
+        self.wait_for("the focus after the blur",
+                      lambda s: s == event("focus", None, 4) and s in self.page_said()[blurred:])
         e2e.close_as_user(window)
         status, _ = self.finish(process)
-        self.assertEqual(status, 0, open(said.name, encoding="utf-8").read())
+        self.assertEqual(status, 0, open(self.said.name, encoding="utf-8").read())
+
+    def test_dragged_files_are_window_events_for_a_listening_page_and_text_cannot_be_dropped(self):
+        folder = os.path.join(self.root, "dragged")
+        os.makedirs(folder)
+        paths = [os.path.join(folder, "film.txt"), os.path.join(folder, "aile dostu ş.txt")]
+        for path in paths:
+            open(path, "w").close()
+        process, window = self.start_listening()
+        source_said = tempfile.NamedTemporaryFile(prefix="kabuk-source-")
+        self.addCleanup(source_said.close)
+        self.start(program=os.environ["KABUK_DRAG_SOURCE"], args=paths, stdout=source_said,
+                   stderr=subprocess.DEVNULL)
+        source = e2e.geometry(e2e.wait_for_window("^kabuk drag source$"))
+        g = e2e.geometry(window)
+        self.assertTrue(source["x"] + source["width"] < g["x"] or source["y"] + source["height"] < g["y"],
+                        f"the drag source {source} covers the window {g}")
+
+        def said_by_source():
+            with open(source_said.name, encoding="utf-8") as said:
+                return said.read().splitlines()
+
+        def wait_for_source(words, count=1, timeout=20):
+            """The `count`-th line of the source that begins with these words."""
+            deadline = time.monotonic() + timeout
+            words = words.split()
+            while len(lines := [s for s in said_by_source() if s.split()[:len(words)] == words]) < count:
+                if time.monotonic() > deadline:
+                    self.fail(f"the drag source never said {words} {count} times; it said {said_by_source()}")
+                time.sleep(0.05)
+            return lines[count - 1]
+
+        def move(x, y):
+            e2e.run("xdotool", "mousemove", str(x), str(y))
+
+        def press(area):
+            # Past the drag threshold inside the area, so the drag starts before the window.
+            x, y = source["x"] + {"files": 60, "text": 180}[area], source["y"] + 60
+            move(x, y)
+            e2e.run("xdotool", "mousedown", "1")
+            time.sleep(0.1)
+            for step in (10, 20, 30):
+                move(x + step, y)
+                time.sleep(0.05)
+
+        def release():
+            e2e.run("xdotool", "mouseup", "1")
+
+        def in_window(x, y):
+            move(g["x"] + x, g["y"] + y)
+
+        def drag_events():
+            return [s for s in self.page_said() if isinstance(s, dict) and s["event"].startswith("kabuk://drag-")]
+
+        def wait_for_event(name, count, payload=...):
+            """Until the page has said the `count`-th event `name`, with `payload` if given."""
+            def condition(_):
+                events = [e for e in drag_events() if e["event"] == "kabuk://" + name]
+                return len(events) >= count and (payload is ... or events[count - 1]["payload"] == payload)
+            self.wait_for(f"{name} number {count} with {payload}", condition)
+
+        first, last = (200, 150), (640, 400)
+        at = lambda point: {"x": point[0], "y": point[1]}  # noqa: E731
+
+        # Text over the window and released there: the source is never offered an action, and the
+        # page hears nothing (its events come in order, so none comes before the files' first).
+        press("text")
+        in_window(*first)
+        wait_for_source(f"over text {window}")
+        in_window(*last)
+        time.sleep(0.3)
+        release()
+        self.assertEqual(wait_for_source("end text"), "end text not-dropped none", self.page_said())
+
+        # Files over the window and out again; then over it and dropped.
+        press("files")
+        in_window(*first)
+        wait_for_event("drag-enter", 1, {"paths": paths, "position": at(first)})
+        in_window(*last)
+        wait_for_event("drag-over", 1, {"position": at(last)})
+        move(g["x"] + g["width"] + 100, g["y"] + last[1])
+        wait_for_event("drag-leave", 1)
+        release()
+        self.assertEqual(wait_for_source("end files"), "end files not-dropped none", self.page_said())
+
+        press("files")
+        in_window(*first)
+        wait_for_event("drag-enter", 2, {"paths": paths, "position": at(first)})
+        in_window(*last)
+        wait_for_event("drag-over", 2, {"position": at(last)})
+        release()
+        wait_for_event("drag-drop", 1, {"paths": paths, "position": at(last)})
+        self.assertEqual(wait_for_source("end files", 2), "end files dropped copy", self.page_said())
+        time.sleep(0.5)  # for any late event of the page's own
+
+        names = [e["event"][len("kabuk://"):] for e in drag_events()]
+        names = [n for i, n in enumerate(names) if i == 0 or n != "drag-over" or names[i - 1] != n]
+        self.assertEqual(names, ["drag-enter", "drag-over", "drag-leave", "drag-enter", "drag-over", "drag-drop"])
+        for over in (e for e in drag_events() if e["event"] == "kabuk://drag-over"):
+            self.assertIn(over["payload"]["position"], [at(first), at(last)])
+        self.assertEqual([e["payload"] for e in drag_events() if e["event"] == "kabuk://drag-leave"], [None])
+        self.assertEqual([s for s in self.page_said() if isinstance(s, str) and s.startswith("dom ")], [],
+                         "the page's own drag handlers saw a drag")
+        self.assertNotIn("action text copy", said_by_source())
+        self.assertIn("action files copy", said_by_source())
+        e2e.close_as_user(window)
+        status, _ = self.finish(process)
+        self.assertEqual(status, 0, open(self.said.name, encoding="utf-8").read())
 
 
 if __name__ == "__main__":

@@ -148,10 +148,9 @@ class ProgramTest(unittest.TestCase):
                 process.kill()
                 process.wait(timeout=10)
 
-    def start(self, program=None, env=None, stderr=subprocess.PIPE, args=()):
+    def start(self, program=None, env=None, stderr=subprocess.PIPE, args=(), stdout=subprocess.DEVNULL):
         process = subprocess.Popen([program or PROGRAM, *args], env=env or self.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=stderr)
+                                   stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr)
         self.processes.append(process)
         return process
 
